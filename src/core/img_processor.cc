@@ -13,9 +13,7 @@ namespace {
 // grid hold one value per pixel.
 constexpr int64_t kMaxPixels = int64_t{1} << 31;
 
-bool DetectorTooLarge(int64_t rows, int64_t cols) {
-  return cols > kMaxPixels / rows;
-}
+bool DetectorTooLarge(int64_t rows, int64_t cols) { return cols > kMaxPixels / rows; }
 
 }  // namespace
 

@@ -43,9 +43,8 @@ void ImgProcessor::CreateScaleBars() {
   const Region frame = Clip({0, rows - 1, 0, WrapSub(barEnd, 1)}, rows, cols);
   const Region blocks =
       Clip({b, WrapSub(WrapSub(rows, 1), b), b, WrapSub(WrapAdd(s, b), 1)}, rows, cols);
-  const Region band = Clip({m0, WrapSub(WrapAdd(m0, m), 1), barEnd,
-                            WrapSub(WrapAdd(barEnd, r), 1)},
-                           rows, cols);
+  const Region band =
+      Clip({m0, WrapSub(WrapAdd(m0, m), 1), barEnd, WrapSub(WrapAdd(barEnd, r), 1)}, rows, cols);
 
   // Drawn region by region in the order frame, blocks, band: a later region
   // overwrites an earlier one exactly as a per-pixel pass in that order would.

@@ -30,7 +30,7 @@ double Chord(const TModel& t, bool halfRound, double dx) {
   const double s1 = (-b - root) / (2 * a);
   const double s2 = (-b + root) / (2 * a);
   if (!halfRound) return s2 - s1;
-  if (sAxis < s1) return s2 - s1;                  // enters below the flat face
+  if (sAxis < s1) return s2 - s1;                   // enters below the flat face
   if (s1 < sAxis && sAxis < s2) return s2 - sAxis;  // the face cuts the chord
   return 0;                                         // wholly above the face
 }

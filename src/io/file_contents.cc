@@ -123,9 +123,10 @@ FileContents SharedFileContents::Move(const std::string& move) {
   return Snapshot();
 }
 
-void SharedFileContents::SetSelected(std::vector<std::string> selected) {
+std::string SharedFileContents::SetSelected(std::vector<std::string> selected) {
   std::lock_guard<std::mutex> lock(mtx_);
   fc_.Selected = std::move(selected);
+  return fc_.Root;
 }
 
 FileContents SharedFileContents::Snapshot() const {

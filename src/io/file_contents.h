@@ -51,7 +51,8 @@ class SharedFileContents {
   // Applies a "/filesystem" move and returns the resulting state.
   FileContents Move(const std::string& move);
 
-  void SetSelected(std::vector<std::string> selected);
+  // Stores the selection and returns the folder it belongs to, in one step.
+  std::string SetSelected(std::vector<std::string> selected);
   FileContents Snapshot() const;
 
  private:

@@ -224,6 +224,7 @@ Status SaveTiffGrid(const Uint16Grid& grid, const std::string& root, const std::
   const int64_t w = h == 0 ? 0 : grid.cols();  // as Uint16ToGray16 sees it
   if (Status st = CheckSize(w, h); !st.ok()) return st;
   return WriteImage(w, h, JoinPath(root, filename), [&grid, w](int64_t i, uint8_t* out) {
+    if (w == 0) return;
     const uint16_t* src = grid[i];
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(out, src, static_cast<size_t>(2 * w));

@@ -27,9 +27,9 @@ TEST(TruncToInt64Test, TruncatesTowardZeroAndMapsTheRestToMinimum) {
       {kNaN, kMin64},
       {kInf, kMin64},
       {-kInf, kMin64},
-      {k2p63, kMin64},                                   // just out of range
+      {k2p63, kMin64},                                    // just out of range
       {std::nextafter(k2p63, 0.0), 9223372036854774784},  // largest in range
-      {-k2p63, kMin64},                                  // in range: itself
+      {-k2p63, kMin64},                                   // in range: itself
       {std::nextafter(-k2p63, -kInf), kMin64},
       {1e300, kMin64},
   };
@@ -52,10 +52,10 @@ TEST(ToUint16Test, TruncatesTo32BitsThenKeepsTheLow16) {
       {kNaN, 0},  // -2^31 has zero low bits
       {kInf, 0},
       {-kInf, 0},
-      {k2p31, 0},                         // at 2^31: -2^31
-      {-k2p31, 0},                        // at 2^31 in size: -2^31
-      {k2p31 - 1, 65535},                 // 0x7FFFFFFF
-      {-k2p31 + 1, 1},                    // 0x80000001
+      {k2p31, 0},                           // at 2^31: -2^31
+      {-k2p31, 0},                          // at 2^31 in size: -2^31
+      {k2p31 - 1, 65535},                   // 0x7FFFFFFF
+      {-k2p31 + 1, 1},                      // 0x80000001
       {std::nextafter(k2p31, 0.0), 65535},  // 2147483647.99...: 0x7FFFFFFF
       {k2p63, 0},
   };

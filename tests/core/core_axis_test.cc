@@ -99,8 +99,8 @@ TEST(FilterDataTest, FlagsPointsAtOrBeyondTwoDeviations) {
     x.push_back(i);
     y.push_back(2.0 * i + 1);
   }
-  y[5] += 10;     // residual 10; sd = sqrt((100 - 10) / 9) = sqrt(10)
-  y[7] = kFlag;   // stays flagged, not counted
+  y[5] += 10;    // residual 10; sd = sqrt((100 - 10) / 9) = sqrt(10)
+  y[7] = kFlag;  // stays flagged, not counted
   filterData(x, y, 2, 1, 2, kFlag);
   for (int i = 0; i < 10; ++i) {
     const bool flagged = y[i] == kFlag;

@@ -47,8 +47,8 @@ Vec3 Perp(Vec3 v, Vec3 axis) {  // component of v normal to the unit axis
 
 // Length of the segment source -> pixel inside the cylinder (lower half only
 // for a half-round core).
-double TruePath(const ImgProcessor& p, bool halfRound, double thetaDeg, double offset,
-                double px, double py) {
+double TruePath(const ImgProcessor& p, bool halfRound, double thetaDeg, double offset, double px,
+                double py) {
   const double r = p.CoreDiameter / 2;
   const double zAxis = p.Cfg.CoreHeight + r;
   const Vec3 src{p.Xc, p.Yc, p.Cfg.SrcHeight};
@@ -127,13 +127,13 @@ TEST_P(CylinderTest, CorrectedAttenuationIsFlatAcrossTheCore) {
   const AxisFit fit = FindCoreAxis(p, raw);
   EXPECT_TRUE(fit.Found);
   EXPECT_NEAR(fit.AngleDeg, pose.theta, 0.05);  // degrees
-  EXPECT_NEAR(fit.Offset, pose.offset, 0.005);   // cm, a tenth of a pixel
+  EXPECT_NEAR(fit.Offset, pose.offset, 0.005);  // cm, a tenth of a pixel
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, CylinderTest,
-                         ::testing::Values(Pose{"", 0, 0}, Pose{"", 4, 0.15},
-                                           Pose{"", -3, -0.1}, Pose{"HR", 0, 0},
-                                           Pose{"HR", 4, 0.15}, Pose{"HR", -3, -0.1}));
+                         ::testing::Values(Pose{"", 0, 0}, Pose{"", 4, 0.15}, Pose{"", -3, -0.1},
+                                           Pose{"HR", 0, 0}, Pose{"HR", 4, 0.15},
+                                           Pose{"HR", -3, -0.1}));
 
 }  // namespace
 }  // namespace densora

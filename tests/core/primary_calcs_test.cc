@@ -63,9 +63,9 @@ TEST(PrimaryCalcsTest, PixelSteps) {
 
 TEST(PrimaryCalcsTest, EmptyWindow) {
   const ImgProcessor p = PixelProcessor(5, 1, 1);  // Omin = Omax = 1, nothing scaled
-  EXPECT_EQ(Pixel(p, 0, 0), 500);  // above: f = 1
-  EXPECT_EQ(Pixel(p, 2, 0), 100);  // below: f = 0
-  EXPECT_EQ(Pixel(p, 1, 0), 100);  // equal: NaN, entry 0
+  EXPECT_EQ(Pixel(p, 0, 0), 500);                  // above: f = 1
+  EXPECT_EQ(Pixel(p, 2, 0), 100);                  // below: f = 0
+  EXPECT_EQ(Pixel(p, 1, 0), 100);                  // equal: NaN, entry 0
 }
 
 TEST(PrimaryCalcsTest, WindowEndsSelectFirstAndLastEntry) {
@@ -92,7 +92,8 @@ TEST(PrimaryCalcsTest, ProcessRawEqualsGridPath) {
     ASSERT_TRUE(p.Initialize(cfg).ok());
     Uint16Grid raw(33, 33);
     for (int64_t i = 0; i < 33; ++i) {
-      for (int64_t j = 0; j < 33; ++j) raw[i][j] = static_cast<uint16_t>((i * 7919 + j * 104729) % 65536);
+      for (int64_t j = 0; j < 33; ++j)
+        raw[i][j] = static_cast<uint16_t>((i * 7919 + j * 104729) % 65536);
     }
     StatusOr<Float64Grid> tmodel = CalculateTModel(p, 4, 0.2);
     ASSERT_TRUE(tmodel.ok());

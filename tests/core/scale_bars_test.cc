@@ -63,17 +63,17 @@ TEST(ScaleBarsTest, SpecialSizes) {
   } cases[] = {
       // No frame: blocks fill columns 0..S-1 from row 0; the band (rows 1-4)
       // starts at column S.
-      {"no border", MaskProcessor(7, 6, 0, 0.7, 1.4, 0.7),
+      {"no border",
+       MaskProcessor(7, 6, 0, 0.7, 1.4, 0.7),
        {"001111", "000011", "000011", "220011", "220011", "221111", "001111"}},
       // S = 0: the bar is a black stripe 2b wide.
-      {"no block column", MaskProcessor(4, 5, 1, 0.1, 0, 0),
-       {"00111", "00111", "00111", "00111"}},
+      {"no block column", MaskProcessor(4, 5, 1, 0.1, 0, 0), {"00111", "00111", "00111", "00111"}},
       // cmPxHeight 0 (pixel larger than a centimetre at the core): all white.
-      {"centimetre below a pixel", MaskProcessor(4, 5, 0, 3, 0, 0, 1.5, 2),
+      {"centimetre below a pixel",
+       MaskProcessor(4, 5, 0, 3, 0, 0, 1.5, 2),
        {"22111", "22111", "22111", "22111"}},
       // M larger than H: M0 < 0 and the band covers every row.
-      {"band taller than the image", MaskProcessor(3, 5, 0, 0, 10, 1),
-       {"00011", "00011", "00011"}},
+      {"band taller than the image", MaskProcessor(3, 5, 0, 0, 10, 1), {"00011", "00011", "00011"}},
       // The frame covers every column; the band lies outside.
       {"bar wider than the image", MaskProcessor(2, 3, 1, 2, 1, 1), {"000", "000"}},
   };
@@ -87,8 +87,8 @@ TEST(ScaleBarsTest, ExtremeSizesStayInsideTheGrid) {
     int64_t border;
     double scaleWidth, motion, roiWidth;
   } cases[] = {
-      {kMax, 1, 1, 1}, {-kMax, 1, 1, 1}, {1, kNaN, kNaN, kNaN}, {1, 1e300, -1e300, 1e300},
-      {-3, -1, -1, -1},
+      {kMax, 1, 1, 1},           {-kMax, 1, 1, 1}, {1, kNaN, kNaN, kNaN},
+      {1, 1e300, -1e300, 1e300}, {-3, -1, -1, -1},
   };
   for (const Case& c : cases) {
     const ImgProcessor p = MaskProcessor(5, 6, c.border, c.scaleWidth, c.motion, c.roiWidth);
@@ -102,10 +102,10 @@ TEST(EvenCmTest, BlockParity) {
     int64_t i, h;
     bool want;
   } cases[] = {
-      {0, 3, true},  {2, 3, true},   {3, 3, false}, {6, 3, true},   {-1, 3, false},
-      {-4, 3, true},  // floor(-1.33) = -2, remainder -0
-      {0, 0, false},  // 0 / 0
-      {5, 0, false},  // infinite quotient
+      {0, 3, true},   {2, 3, true},   {3, 3, false},
+      {6, 3, true},   {-1, 3, false}, {-4, 3, true},  // floor(-1.33) = -2, remainder -0
+      {0, 0, false},                                  // 0 / 0
+      {5, 0, false},                                  // infinite quotient
       {-5, 0, false},
   };
   for (const Case& c : cases) EXPECT_EQ(evenCm(c.i, c.h), c.want) << c.i << " / " << c.h;

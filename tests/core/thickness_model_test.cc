@@ -174,8 +174,8 @@ TEST(ThicknessModelTest, EmptyTableGivesZeroThickness) {
   EXPECT_TRUE(t->Txz2Table.empty());
   StatusOr<Float64Grid> grid = CalculateTModel(p, 0, 0);
   ASSERT_TRUE(grid.ok());
-  EXPECT_TRUE(std::all_of(grid->data(), grid->data() + grid->size(),
-                          [](double v) { return v == 0; }));
+  EXPECT_TRUE(
+      std::all_of(grid->data(), grid->data() + grid->size(), [](double v) { return v == 0; }));
 }
 
 }  // namespace

@@ -57,7 +57,12 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void WriteWithLibtiff(const std::string& path, const LibtiffFile& s,
                       const std::vector<uint8_t>& data) {
-  TIFF* tif = TIFFOpen(path.c_str(), s.BigEndian ? "wb" : "wl");
+  // Quiet about writing the legacy Deflate code on purpose.
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetWarningHandlerExtR(
+      opts, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+  TIFF* tif = TIFFOpenExt(path.c_str(), s.BigEndian ? "wb" : "wl", opts);
+  TIFFOpenOptionsFree(opts);
   ASSERT_NE(tif, nullptr) << path;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.Width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.Height);

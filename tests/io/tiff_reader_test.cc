@@ -257,33 +257,39 @@ TEST(TiffReaderTest, RefusesBrokenFiles) {
   }
 }
 
-TEST(TiffReaderTest, RefusesTruncatedCompressedData) {
+TEST(TiffReaderTest, RefusesTooLittlePixelData) {
   TempDir dir;
   for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
                      COMPRESSION_PACKBITS}) {
-    SCOPED_TRACE(c);
+    // The one strip libtiff wrote, then half of it: once with its full
+    // length still declared (the file ends early), once declared honestly
+    // (the data decodes to too few samples).
     LibtiffFile spec;
     spec.Width = 64;
     spec.Height = 64;
     spec.Compression = c;
-    spec.RowsPerStrip = 16;
-    testing::WriteWithLibtiff16(dir.File("t.tif"), spec, Pattern(64, 64));
-    // libtiff writes the strips first and the directory last: cut into the
-    // last strip while keeping the directory readable by moving it.
-    std::vector<uint8_t> bytes = testing::ReadBytes(dir.File("t.tif"));
-    const uint32_t ifd = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t{bytes[7]} << 24;
-    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + ifd - 40);
-    cut.resize(ifd - 40 + (ifd % 2));
-    std::vector<uint8_t> tail(bytes.begin() + ifd, bytes.end());
-    cut.insert(cut.end(), tail.begin(), tail.end());
-    const uint32_t new_ifd = ifd - 40 + (ifd % 2);
-    for (int k = 0; k < 4; ++k) cut[4 + k] = static_cast<uint8_t>(new_ifd >> (8 * k));
-    testing::WriteBytes(dir.File("t.tif"), cut);
-    ::testing::internal::CaptureStderr();
-    StatusOr<RawGrid> raw = ReadTiffGrid(dir.path(), "t.tif");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(raw.ok());
-    EXPECT_FALSE(OpenTiff(dir.path(), "t.tif").ok());
+    testing::WriteWithLibtiff16(dir.File("full.tif"), spec, Pattern(64, 64));
+    const std::vector<uint8_t> full = testing::ReadBytes(dir.File("full.tif"));
+    TIFF* tif = TIFFOpen(dir.File("full.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const uint64_t offset = TIFFGetStrileOffset(tif, 0);
+    const uint64_t count = TIFFGetStrileByteCount(tif, 0);
+    TIFFClose(tif);
+    const std::vector<uint8_t> half(full.begin() + offset, full.begin() + offset + count / 2);
+    for (bool honest : {false, true}) {
+      SCOPED_TRACE(std::to_string(c) + (honest ? " honest" : " declared full"));
+      std::vector<RawEntry> e = testing::Gray16Entries(64, 64, 1, honest ? count / 2 : count);
+      e[3].Value = c;
+      testing::WriteBytes(dir.File("t.tif"), MakeTiff(false, e, half));
+      ::testing::internal::CaptureStderr();
+      StatusOr<RawGrid> raw = ReadTiffGrid(dir.path(), "t.tif");
+      StatusOr<DecodedImage> img = OpenTiff(dir.path(), "t.tif");
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      ASSERT_FALSE(raw.ok());
+      EXPECT_THAT(raw.status().message(), HasSubstr("TIFF: "));
+      RecordProperty("message" + std::to_string(c) + (honest ? "h" : "f"), raw.status().message());
+      EXPECT_FALSE(img.ok());
+    }
   }
 }
 

@@ -109,6 +109,9 @@ TEST(TiffWriterTest, ReportsAnUnwritableOrMissingDirectory) {
   TempDir dir;
   const Status missing = SaveTiffGrid(SixValues(), dir.path(), "no/x.tif");
   EXPECT_EQ(missing.message(), "create " + dir.path() + "/no/x.tif: No such file or directory");
+  testing::WriteBytes(dir.File("plain"), {1});
+  EXPECT_THAT(SaveTiffGrid(SixValues(), dir.File("plain"), "x.tif").message(),
+              HasSubstr("Not a directory"));
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ASSERT_EQ(mkdir(dir.File("ro").c_str(), 0555), 0);
   const Status denied = SaveTiffGrid(SixValues(), dir.File("ro"), "x.tif");

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -152,7 +153,9 @@ TEST(CoreFeaturesTest, VoidsLieInsideTheMaterial) {
       const double across = dx * core.DirY - dy * core.DirX;
       const double up = v.Centre.Z - core.AxisPoint.Z;
       EXPECT_LE(std::hypot(across, up) + v.Radius, core.Radius);
-      if (shape == CoreShape::kHalfRound) EXPECT_LE(up + v.Radius, 0);
+      if (shape == CoreShape::kHalfRound) {
+        EXPECT_LE(up + v.Radius, 0);
+      }
     }
   }
 }
