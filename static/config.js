@@ -193,7 +193,8 @@
       if (ok && f.int) ok = Number.isSafeInteger(n);
       if (ok && f.min !== undefined) ok = n >= f.min;
       if (ok && f.max !== undefined) ok = n <= f.max;
-      inp.toggleAttribute('aria-invalid', !ok);
+      if (ok) inp.removeAttribute('aria-invalid');
+      else inp.setAttribute('aria-invalid', 'true');
       if (ok) value[k] = n;
       else {
         const range = f.max !== undefined ? ` from ${f.min} to ${f.max}` : f.min !== undefined ? ` of at least ${f.min}` : '';

@@ -112,7 +112,8 @@
       }
       box.append(ul);
     }
-    status(finished ? 'Finished processing images.' : 'Processing did not start; the log says why.', finished ? 'ok' : 'error');
+    const reason = why.length ? 'the log says why' : 'the server logged no reason';
+    status(finished ? 'Finished processing images.' : `Processing did not start; ${reason}.`, finished ? 'ok' : 'error');
   }
 
   async function run() {

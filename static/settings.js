@@ -101,7 +101,8 @@
     if (outside) el('window-warning').hidden = false;
     for (const k of FRACTIONS) {
       const v = num(k);
-      el(k).toggleAttribute('aria-invalid', !Number.isFinite(v));
+      if (Number.isFinite(v)) el(k).removeAttribute('aria-invalid');
+      else el(k).setAttribute('aria-invalid', 'true');
     }
     const p = problems();
     el('settings-problems').hidden = p.length === 0;

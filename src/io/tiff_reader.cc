@@ -135,7 +135,8 @@ StatusOr<Shape> Classify(int fd, const tiff_raw::Directory& dir) {
       if (*bps == 1) return Status::Error("TIFF: unsupported RGB with 1 bit per sample");
       if (*spp == 3) {
         s.Kind = *bps == 16 ? PixelKind::Rgb16 : PixelKind::Rgb8;
-      } else if (*spp == 4 && (*extra == EXTRASAMPLE_ASSOCALPHA || *extra == EXTRASAMPLE_UNASSALPHA)) {
+      } else if (*spp == 4 &&
+                 (*extra == EXTRASAMPLE_ASSOCALPHA || *extra == EXTRASAMPLE_UNASSALPHA)) {
         s.Kind = *bps == 16 ? PixelKind::Rgba16 : PixelKind::Rgba8;
       } else {
         return Status::Error("TIFF: unsupported RGB layout of " + std::to_string(*spp) +
@@ -243,10 +244,10 @@ Status DecodeGray16(const Opened& f, uint8_t* dst) {
     scratch.resize(tile_bytes);
     for (uint64_t y = 0; y < h; y += th) {
       for (uint64_t x = 0; x < w; x += tw) {
-        const uint32_t tile = TIFFComputeTile(tif, static_cast<uint32_t>(x),
-                                              static_cast<uint32_t>(y), 0, 0);
-        const tmsize_t n = TIFFReadEncodedTile(tif, tile, scratch.data(),
-                                               static_cast<tmsize_t>(tile_bytes));
+        const uint32_t tile =
+            TIFFComputeTile(tif, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0);
+        const tmsize_t n =
+            TIFFReadEncodedTile(tif, tile, scratch.data(), static_cast<tmsize_t>(tile_bytes));
         const uint64_t rows = std::min<uint64_t>(th, h - y);
         const uint64_t cols = std::min<uint64_t>(tw, w - x);
         if (n < 0 || static_cast<uint64_t>(n) < ((rows - 1) * tw + cols) * 2) return ShortData(f);
@@ -267,11 +268,12 @@ Status DecodeGray16(const Opened& f, uint8_t* dst) {
     const uint64_t rows = std::min(rows_per_strip, h - s * rows_per_strip);
     const uint64_t want = rows * row_bytes;
     uint8_t* out = dst + s * rows_per_strip * row_bytes;
-    const uint64_t strip_bytes = static_cast<uint64_t>(TIFFVStripSize64(tif, static_cast<uint32_t>(rows)));
+    const uint64_t strip_bytes =
+        static_cast<uint64_t>(TIFFVStripSize64(tif, static_cast<uint32_t>(rows)));
     if (strip_bytes == want) {
       // The usual case: decode straight into place.
-      const tmsize_t n = TIFFReadEncodedStrip(tif, static_cast<uint32_t>(s), out,
-                                              static_cast<tmsize_t>(want));
+      const tmsize_t n =
+          TIFFReadEncodedStrip(tif, static_cast<uint32_t>(s), out, static_cast<tmsize_t>(want));
       if (n < 0 || static_cast<uint64_t>(n) < want) return ShortData(f);
       continue;
     }

@@ -44,10 +44,9 @@ std::vector<uint8_t> Trailer(uint32_t w, uint32_t h, uint32_t n) {
     uint32_t Value;
   };
   const Field fields[12] = {
-      {256, kShort, w},         {257, kShort, h},          {258, kShort, 16},
-      {259, kShort, 1},         {262, kShort, 1},          {273, kLong, 8},
-      {277, kShort, 1},         {278, kShort, h},          {279, kLong, n},
-      {282, kRational, 158 + n}, {283, kRational, 166 + n}, {296, kShort, 2},
+      {256, kShort, w}, {257, kShort, h},          {258, kShort, 16},         {259, kShort, 1},
+      {262, kShort, 1}, {273, kLong, 8},           {277, kShort, 1},          {278, kShort, h},
+      {279, kLong, n},  {282, kRational, 158 + n}, {283, kRational, 166 + n}, {296, kShort, 2},
   };
   std::vector<uint8_t> t(kTrailerBytes, 0);
   uint8_t* p = t.data();
@@ -174,8 +173,8 @@ Status WriteImage(int64_t w, int64_t h, const std::string& path, FillRow fill_ro
     fill_row(i, buf.data() + used);
     used += row_bytes;
   }
-  const std::vector<uint8_t> trailer = Trailer(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                               static_cast<uint32_t>(n));
+  const std::vector<uint8_t> trailer =
+      Trailer(static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(n));
   if (buf.size() - used < trailer.size()) {
     if (!WriteAll(fd, buf.data(), used)) return fail("write");
     used = 0;

@@ -31,7 +31,14 @@ async function until(what, fn, arg, timeout = 15000) {
   try {
     await page.waitForFunction(fn, arg, { timeout, polling: 100 });
   } catch (err) {
-    throw new Error(`timed out waiting for ${what}`);
+    const state = await page
+      .evaluate(() => ({
+        errors: document.getElementById('errors').hidden ? '' : document.getElementById('error-list').innerText,
+        status: [...document.querySelectorAll('.note')].map((n) => n.innerText).filter(Boolean),
+        log: [...document.querySelectorAll('#log-lines li')].slice(-8).map((li) => li.innerText),
+      }))
+      .catch(() => ({}));
+    throw new Error(`timed out waiting for ${what}; page: ${JSON.stringify(state)}`);
   }
 }
 

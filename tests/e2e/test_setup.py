@@ -27,7 +27,8 @@ class SetupTest(unittest.TestCase):
         return body.decode()
 
     def file(self):
-        return open(os.path.join(self.server.dir, "setup.cfg")).read()
+        with open(os.path.join(self.server.dir, "setup.cfg")) as f:
+            return f.read()
 
     def post(self, setup_value, expect_log):
         n = len(self.server.log_lines())

@@ -52,7 +52,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteWithLibtiff(const std::string& path, const LibtiffFile& s,
@@ -157,8 +158,8 @@ std::vector<uint8_t> MakeTiff(bool be, const std::vector<RawEntry>& entries,
 
 std::vector<RawEntry> Gray16Entries(uint32_t width, uint32_t height, int photometric,
                                     uint32_t byte_count) {
-  std::vector<RawEntry> e = {{256, 3, 1, width}, {257, 3, 1, height}, {258, 3, 1, 16},
-                             {259, 3, 1, 1}};
+  std::vector<RawEntry> e = {
+      {256, 3, 1, width}, {257, 3, 1, height}, {258, 3, 1, 16}, {259, 3, 1, 1}};
   if (photometric >= 0) e.push_back({262, 3, 1, static_cast<uint32_t>(photometric)});
   e.insert(e.end(), {{273, 4, 1, 8}, {277, 3, 1, 1}, {278, 3, 1, height}, {279, 4, 1, byte_count}});
   return e;

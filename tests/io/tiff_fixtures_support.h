@@ -37,9 +37,9 @@ struct LibtiffFile {
   uint16_t Samples = 1;
   uint16_t Photometric = 1;
   uint16_t Compression = 1;
-  uint16_t Predictor = 1;  // 2: horizontal differencing
+  uint16_t Predictor = 1;    // 2: horizontal differencing
   uint16_t ExtraSample = 0;  // with 4 samples: 1 associated, 2 unassociated alpha
-  bool Tiled = false;  // 16 x 16 tiles
+  bool Tiled = false;        // 16 x 16 tiles
   bool BigEndian = false;
   uint32_t RowsPerStrip = 0;  // 0: the whole image in one strip
 };

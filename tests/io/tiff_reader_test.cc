@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/gray16_convert.h"
@@ -144,16 +145,17 @@ TEST_P(OtherKindTest, DecodesToItsKindWithoutPixels) {
   EXPECT_TRUE(raw->Grid.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OtherKindTest,
-    ::testing::Values(OtherKind{"Gray8", 8, 1, 1, 0, PixelKind::Gray8},
-                      OtherKind{"Gray1", 1, 1, 0, 0, PixelKind::Gray1},
-                      OtherKind{"Palette8", 8, 1, 3, 0, PixelKind::Palette},
-                      OtherKind{"Rgb8", 8, 3, 2, 0, PixelKind::Rgb8},
-                      OtherKind{"Rgba8", 8, 4, 2, 2, PixelKind::Rgba8},
-                      OtherKind{"Rgb16", 16, 3, 2, 0, PixelKind::Rgb16},
-                      OtherKind{"Rgba16", 16, 4, 2, 1, PixelKind::Rgba16}),
-    [](const ::testing::TestParamInfo<OtherKind>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherKindTest,
+                         ::testing::Values(OtherKind{"Gray8", 8, 1, 1, 0, PixelKind::Gray8},
+                                           OtherKind{"Gray1", 1, 1, 0, 0, PixelKind::Gray1},
+                                           OtherKind{"Palette8", 8, 1, 3, 0, PixelKind::Palette},
+                                           OtherKind{"Rgb8", 8, 3, 2, 0, PixelKind::Rgb8},
+                                           OtherKind{"Rgba8", 8, 4, 2, 2, PixelKind::Rgba8},
+                                           OtherKind{"Rgb16", 16, 3, 2, 0, PixelKind::Rgb16},
+                                           OtherKind{"Rgba16", 16, 4, 2, 1, PixelKind::Rgba16}),
+                         [](const ::testing::TestParamInfo<OtherKind>& info) {
+                           return info.param.name;
+                         });
 
 // Hand-made files for the rules checked on the file's own bytes.
 const std::vector<uint16_t> kSix = {0, 1, 2, 256, 65535, 4660};
@@ -162,8 +164,8 @@ TEST(TiffReaderTest, BigAndLittleEndianGiveTheSameGrid) {
   TempDir dir;
   for (bool be : {false, true}) {
     const std::string name = be ? "mm.tif" : "ii.tif";
-    testing::WriteBytes(dir.File(name),
-                        MakeTiff(be, testing::Gray16Entries(3, 2, 1, 12), testing::SampleBytes(kSix, be)));
+    testing::WriteBytes(dir.File(name), MakeTiff(be, testing::Gray16Entries(3, 2, 1, 12),
+                                                 testing::SampleBytes(kSix, be)));
     ExpectGrid(dir.path(), name, GridOf(kSix, 3, 2, false));
   }
 }
@@ -214,7 +216,8 @@ std::vector<Broken> BrokenFiles() {
   duplicate.insert(duplicate.begin() + 3, good[2]);
   std::vector<RawEntry> no_bits = good;
   no_bits.erase(no_bits.begin() + 2);
-  std::vector<uint8_t> truncated = MakeTiff(false, testing::Gray16Entries(300, 200, 1, 120000), pix);
+  std::vector<uint8_t> truncated =
+      MakeTiff(false, testing::Gray16Entries(300, 200, 1, 120000), pix);
   std::vector<uint8_t> wrong_magic = MakeTiff(false, good, pix);
   wrong_magic[0] = wrong_magic[1] = 'X';
   std::vector<RawEntry> big = testing::Gray16Entries(65535, 65535, 1, 12);
@@ -259,8 +262,8 @@ TEST(TiffReaderTest, RefusesBrokenFiles) {
 
 TEST(TiffReaderTest, RefusesTooLittlePixelData) {
   TempDir dir;
-  for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
-                     COMPRESSION_PACKBITS}) {
+  for (uint16_t c :
+       {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS}) {
     // The one strip libtiff wrote, then half of it: once with its full
     // length still declared (the file ends early), once declared honestly
     // (the data decodes to too few samples).
@@ -287,10 +290,39 @@ TEST(TiffReaderTest, RefusesTooLittlePixelData) {
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
       ASSERT_FALSE(raw.ok());
       EXPECT_THAT(raw.status().message(), HasSubstr("TIFF: "));
-      RecordProperty("message" + std::to_string(c) + (honest ? "h" : "f"), raw.status().message());
       EXPECT_FALSE(img.ok());
     }
   }
+}
+
+TEST(TiffReaderTest, MessagesStayWithTheirHandleAcrossThreads) {
+  TempDir dir;
+  LibtiffFile spec;
+  spec.Width = 64;
+  spec.Height = 64;
+  spec.Compression = COMPRESSION_PACKBITS;
+  testing::WriteWithLibtiff16(dir.File("good.tif"), spec, Pattern(64, 64));
+  std::vector<RawEntry> e = testing::Gray16Entries(64, 64, 1, 100);
+  e[3].Value = COMPRESSION_PACKBITS;
+  testing::WriteBytes(dir.File("bad.tif"), MakeTiff(false, e, std::vector<uint8_t>(100, 0x7F)));
+  const Status bad_once = ReadTiffGrid(dir.path(), "bad.tif").status();
+  ASSERT_FALSE(bad_once.message().empty());
+
+  ::testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 25; ++k) {
+        const bool good = (k + t) % 2 == 0;
+        StatusOr<RawGrid> r = ReadTiffGrid(dir.path(), good ? "good.tif" : "bad.tif");
+        if (good ? !r.ok() : r.ok() || r.status().message() != bad_once.message()) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 TEST(TiffReaderTest, ReportsFileSystemErrors) {

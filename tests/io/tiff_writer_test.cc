@@ -30,23 +30,23 @@ Uint16Grid SixValues() {
 
 // The 3 x 2 example, byte for byte.
 const std::vector<uint8_t> kExample = {
-    'I', 'I', 42, 0, 20, 0, 0, 0,                          // header, directory at 20
-    0, 0, 1, 0, 2, 0, 0, 1, 0xFF, 0xFF, 0x34, 0x12,        // pixels
-    12, 0,                                                 // 12 entries
-    0x00, 0x01, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0,              // 256 ImageWidth 3
-    0x01, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,              // 257 ImageLength 2
-    0x02, 0x01, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0,             // 258 BitsPerSample 16
-    0x03, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // 259 Compression 1
-    0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // 262 BlackIsZero
-    0x11, 0x01, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0,              // 273 StripOffsets 8
-    0x15, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // 277 SamplesPerPixel 1
-    0x16, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,              // 278 RowsPerStrip 2
-    0x17, 0x01, 4, 0, 1, 0, 0, 0, 12, 0, 0, 0,             // 279 StripByteCounts 12
-    0x1A, 0x01, 5, 0, 1, 0, 0, 0, 170, 0, 0, 0,            // 282 XResolution at 170
-    0x1B, 0x01, 5, 0, 1, 0, 0, 0, 178, 0, 0, 0,            // 283 YResolution at 178
-    0x28, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,              // 296 ResolutionUnit inch
-    0, 0, 0, 0,                                            // no next directory
-    72, 0, 0, 0, 1, 0, 0, 0, 72, 0, 0, 0, 1, 0, 0, 0,      // 72/1, 72/1
+    'I',  'I',  42, 0, 20, 0, 0, 0,                                      // header, directory at 20
+    0,    0,    1,  0, 2,  0, 0, 1, 0xFF, 0xFF, 0x34, 0x12,              // pixels
+    12,   0,                                                             // 12 entries
+    0x00, 0x01, 3,  0, 1,  0, 0, 0, 3,    0,    0,    0,                 // 256 ImageWidth 3
+    0x01, 0x01, 3,  0, 1,  0, 0, 0, 2,    0,    0,    0,                 // 257 ImageLength 2
+    0x02, 0x01, 3,  0, 1,  0, 0, 0, 16,   0,    0,    0,                 // 258 BitsPerSample 16
+    0x03, 0x01, 3,  0, 1,  0, 0, 0, 1,    0,    0,    0,                 // 259 Compression 1
+    0x06, 0x01, 3,  0, 1,  0, 0, 0, 1,    0,    0,    0,                 // 262 BlackIsZero
+    0x11, 0x01, 4,  0, 1,  0, 0, 0, 8,    0,    0,    0,                 // 273 StripOffsets 8
+    0x15, 0x01, 3,  0, 1,  0, 0, 0, 1,    0,    0,    0,                 // 277 SamplesPerPixel 1
+    0x16, 0x01, 3,  0, 1,  0, 0, 0, 2,    0,    0,    0,                 // 278 RowsPerStrip 2
+    0x17, 0x01, 4,  0, 1,  0, 0, 0, 12,   0,    0,    0,                 // 279 StripByteCounts 12
+    0x1A, 0x01, 5,  0, 1,  0, 0, 0, 170,  0,    0,    0,                 // 282 XResolution at 170
+    0x1B, 0x01, 5,  0, 1,  0, 0, 0, 178,  0,    0,    0,                 // 283 YResolution at 178
+    0x28, 0x01, 3,  0, 1,  0, 0, 0, 2,    0,    0,    0,                 // 296 ResolutionUnit inch
+    0,    0,    0,  0,                                                   // no next directory
+    72,   0,    0,  0, 1,  0, 0, 0, 72,   0,    0,    0,    1, 0, 0, 0,  // 72/1, 72/1
 };
 
 TEST(TiffWriterTest, WritesTheExampleByteForByteAndReadsItBack) {

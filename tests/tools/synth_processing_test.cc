@@ -24,11 +24,11 @@ namespace {
 // without interpolation, so its thickness is off by up to the chord's change
 // over half a pixel: about 1 % where the path is at least 80 % of the
 // reference thickness on this 84-pixel-wide core.
-constexpr double kInteriorFrac = 0.8;     // interior: true path >= 80 % of Tref
-constexpr double kNormTolerance = 0.015;  // relative, normalised attenuation
-constexpr double kOutSpread = 2000;       // counts of 65535, processed output
-constexpr double kAngleTolerance = 0.25;  // degrees, detected axis
-constexpr double kOffsetTolerance = 0.03; // cm at the axis height
+constexpr double kInteriorFrac = 0.8;      // interior: true path >= 80 % of Tref
+constexpr double kNormTolerance = 0.015;   // relative, normalised attenuation
+constexpr double kOutSpread = 2000;        // counts of 65535, processed output
+constexpr double kAngleTolerance = 0.25;   // degrees, detected axis
+constexpr double kOffsetTolerance = 0.03;  // cm at the axis height
 
 struct FlatCase {
   const char* Name;
@@ -138,13 +138,14 @@ TEST_P(FlatCoreTest, DetectsTheAxisAndIsFlatWithIt) {
   EXPECT_LT(spread, 2 * kOutSpread);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cores, FlatCoreTest,
-    testing::Values(FlatCase{"FullStraight", CoreShape::kFullRound, 0, 0},
-                    FlatCase{"HalfStraight", CoreShape::kHalfRound, 0, 0},
-                    FlatCase{"FullAngled", CoreShape::kFullRound, 5, 0.6},
-                    FlatCase{"HalfAngled", CoreShape::kHalfRound, -4, -0.5}),
-    [](const testing::TestParamInfo<FlatCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cores, FlatCoreTest,
+                         testing::Values(FlatCase{"FullStraight", CoreShape::kFullRound, 0, 0},
+                                         FlatCase{"HalfStraight", CoreShape::kHalfRound, 0, 0},
+                                         FlatCase{"FullAngled", CoreShape::kFullRound, 5, 0.6},
+                                         FlatCase{"HalfAngled", CoreShape::kHalfRound, -4, -0.5}),
+                         [](const testing::TestParamInfo<FlatCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace densora::synth

@@ -64,8 +64,8 @@ TEST_P(AxisRayTest, CrossesTheDiameterOverTheSineOfTheAngleToTheAxis) {
   const CoreCylinder core =
       MakeCoreCylinder(c.Shape, diameter, c.AngleDeg, c.Offset, kCoreHeight, kXc, kYc);
   const Vec3 src{kXc, kYc, kSrcHeight};
-  const Vec3 on_axis{core.AxisPoint.X + c.Along * core.DirX,
-                     core.AxisPoint.Y + c.Along * core.DirY, core.AxisPoint.Z};
+  const Vec3 on_axis{core.AxisPoint.X + c.Along * core.DirX, core.AxisPoint.Y + c.Along * core.DirY,
+                     core.AxisPoint.Z};
   const double k = kSrcHeight / (kSrcHeight - on_axis.Z);  // scale to z = 0
   const Vec3 pix{src.X + k * (on_axis.X - src.X), src.Y + k * (on_axis.Y - src.Y), 0};
 
@@ -278,15 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"big_lzw", {true, TiffCompression::kLzw, 0, 0}},
                     LayoutCase{"deflate_tiles", {false, TiffCompression::kDeflate, 32, 16}},
                     LayoutCase{"big_packbits_tiles", {true, TiffCompression::kPackBits, 16, 32}},
-                    LayoutCase{"big_plain", {true, TiffCompression::kNone, 0, 0}}),
+                    LayoutCase{"big_plain", {true, TiffCompression::kNone, 0, 0}},
+                    LayoutCase{"lzw_predictor", {false, TiffCompression::kLzw, 0, 0, true}},
+                    LayoutCase{"big_deflate_predictor_tiles",
+                               {true, TiffCompression::kDeflate, 48, 16, true}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.Name); });
 
 TEST(SynthOptionsTest, RejectsBadCommandLines) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},          {"--out"},          {"--diameter", "abc"}, {"--diameter", "0"},
-      {"--angle", "5deg"},  {"--noise", "-1"},  {"--core", "quarter"}, {"--tiles", "30x30"},
-      {"--tiles", "64"},    {"--seed", "-3"},   {"--layers", "2.5"},   {"--compression", "jpeg"},
-      {"--width", "0"},     {"--byte-order", "middle"}, {"--sidecar=yes"}, {"--angle", "nan"},
+      {"--bogus"},           {"--out"},
+      {"--diameter", "abc"}, {"--diameter", "0"},
+      {"--angle", "5deg"},   {"--noise", "-1"},
+      {"--core", "quarter"}, {"--tiles", "30x30"},
+      {"--tiles", "64"},     {"--seed", "-3"},
+      {"--layers", "2.5"},   {"--compression", "jpeg"},
+      {"--width", "0"},      {"--byte-order", "middle"},
+      {"--sidecar=yes"},     {"--angle", "nan"},
+      {"--predictor"},       {"--predictor", "--compression", "packbits"},
   };
   for (const auto& args : bad) {
     EXPECT_FALSE(ParseSynthArgs(args).ok()) << args[0];
@@ -339,8 +347,8 @@ class SynthBinaryTest : public TempDir {
   // Runs the binary with `args`; returns the exit status, stderr in *err.
   int Run(const std::string& args, std::string* err = nullptr) {
     const std::string err_file = dir_ + "/stderr.txt";
-    const std::string cmd = std::string(kBinary) + " " + args + " >" + dir_ + "/stdout.txt 2>" +
-                            err_file;
+    const std::string cmd =
+        std::string(kBinary) + " " + args + " >" + dir_ + "/stdout.txt 2>" + err_file;
     const int status = std::system(cmd.c_str());
     if (err) *err = Slurp(err_file);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -375,9 +383,10 @@ TEST_F(SynthBinaryTest, HelpDescribesEveryOption) {
   ASSERT_EQ(Run("--help"), 0);
   const std::string help = Slurp(dir_ + "/stdout.txt");
   for (const char* opt :
-       {"--config", "--out", "--core", "--diameter", "--angle", "--offset", "--i0", "--mu",
-        "--noise", "--dark", "--seed", "--layers", "--cracks", "--voids", "--homogeneous",
-        "--width", "--height", "--byte-order", "--compression", "--tiles", "--sidecar"}) {
+       {"--config",      "--out",   "--core",        "--diameter", "--angle",  "--offset",
+        "--i0",          "--mu",    "--noise",       "--dark",     "--seed",   "--layers",
+        "--cracks",      "--voids", "--homogeneous", "--width",    "--height", "--byte-order",
+        "--compression", "--tiles", "--predictor",   "--sidecar"}) {
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
   }
 }

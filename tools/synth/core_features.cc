@@ -23,8 +23,8 @@ CoreFeatures MakeCoreFeatures(const CoreCylinder& core, double half_length, int 
   }
   for (int k = 0; k < cracks; ++k) {
     // Mostly open fractures, 0.5 to 1.5 mm wide, in the central 80 %.
-    f.Cracks.push_back({rng.Uniform(-0.8, 0.8) * half_length, rng.Uniform(0.05, 0.15),
-                        rng.Uniform(0.0, 0.2)});
+    f.Cracks.push_back(
+        {rng.Uniform(-0.8, 0.8) * half_length, rng.Uniform(0.05, 0.15), rng.Uniform(0.0, 0.2)});
   }
   const double r = core.Radius;
   const double top = core.Shape == CoreShape::kHalfRound ? 0.0 : r;

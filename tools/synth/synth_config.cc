@@ -40,10 +40,14 @@ constexpr DoubleKey kDoubles[] = {
     {"RoiWidth", &Configuration::RoiWidth},
 };
 constexpr IntKey kInts[] = {
-    {"HeightPxDet", &Configuration::HeightPxDet}, {"WidthPxDet", &Configuration::WidthPxDet},
-    {"Bits", &Configuration::Bits},               {"Nbins", &Configuration::Nbins},
-    {"HeightPxHist", &Configuration::HeightPxHist}, {"WidthPxHist", &Configuration::WidthPxHist},
-    {"FilterSteps", &Configuration::FilterSteps}, {"BorderPx", &Configuration::BorderPx},
+    {"HeightPxDet", &Configuration::HeightPxDet},
+    {"WidthPxDet", &Configuration::WidthPxDet},
+    {"Bits", &Configuration::Bits},
+    {"Nbins", &Configuration::Nbins},
+    {"HeightPxHist", &Configuration::HeightPxHist},
+    {"WidthPxHist", &Configuration::WidthPxHist},
+    {"FilterSteps", &Configuration::FilterSteps},
+    {"BorderPx", &Configuration::BorderPx},
 };
 constexpr ByteKey kBytes[] = {
     {"R", &Configuration::R}, {"G", &Configuration::G}, {"B", &Configuration::B}};

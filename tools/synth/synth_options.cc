@@ -171,9 +171,11 @@ StatusOr<SynthOptions> ParseSynthArgs(const std::vector<std::string>& args) {
       o.Help = true;
       continue;
     }
-    if (flag == "--sidecar" || flag == "--homogeneous") {
+    if (flag == "--sidecar" || flag == "--homogeneous" || flag == "--predictor") {
       if (value) return Status::Error("option " + flag + " takes no value");
-      (flag == "--sidecar" ? o.Sidecar : o.Homogeneous) = true;
+      if (flag == "--sidecar") o.Sidecar = true;
+      if (flag == "--homogeneous") o.Homogeneous = true;
+      if (flag == "--predictor") o.Layout.Predictor = true;
       continue;
     }
     auto it = ValueOptions().find(flag);
@@ -183,6 +185,10 @@ StatusOr<SynthOptions> ParseSynthArgs(const std::vector<std::string>& args) {
       value = args[++k];
     }
     if (Status st = it->second(o, flag, *value); !st.ok()) return st;
+  }
+  if (o.Layout.Predictor && o.Layout.Compression != TiffCompression::kLzw &&
+      o.Layout.Compression != TiffCompression::kDeflate) {
+    return Status::Error("option --predictor needs --compression lzw or deflate");
   }
   return o;
 }
@@ -194,8 +200,9 @@ StatusOr<SynthParams> ResolveSynthParams(const SynthOptions& o, const Configurat
   if (o.Height) p.Cfg.HeightPxDet = *o.Height;
   if (Status st = CheckInstrument(p.Cfg); !st.ok()) return st;
   if (!(p.Cfg.CoreHeight + o.Diameter < p.Cfg.SrcHeight)) {
-    return Status::Error("the core does not fit below the source (CoreHeight + diameter >= "
-                         "SrcHeight)");
+    return Status::Error(
+        "the core does not fit below the source (CoreHeight + diameter >= "
+        "SrcHeight)");
   }
   const double full = FullScale(p.Cfg);
   p.Shape = o.Shape;
@@ -238,6 +245,7 @@ Instrument and output:
   --compression C      none (default), lzw, deflate or packbits
   --tiles WxH          write tiles of W x H pixels (multiples of 16)
                        instead of strips
+  --predictor          horizontal differencing before LZW or Deflate
 
 Core:
   --core full|half     full-round core, or half-round (lower half, flat face

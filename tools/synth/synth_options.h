@@ -9,8 +9,8 @@
 
 #include "core/configuration.h"
 #include "core/status.h"
-#include "synth/synthesize.h"
 #include "synth/synth_tiff.h"
+#include "synth/synthesize.h"
 
 namespace densora::synth {
 

@@ -21,13 +21,14 @@ std::string SidecarJson(const SynthParams& p, const TiffLayout& layout, const st
   j["Noise"] = p.Noise;
   j["Seed"] = p.Seed;
   j["ProjMult"] = ProjectionFactor(p);
-  j["Instrument"] = {{"SrcHeight", p.Cfg.SrcHeight}, {"CoreHeight", p.Cfg.CoreHeight},
+  j["Instrument"] = {{"SrcHeight", p.Cfg.SrcHeight},     {"CoreHeight", p.Cfg.CoreHeight},
                      {"HeightPxDet", p.Cfg.HeightPxDet}, {"WidthPxDet", p.Cfg.WidthPxDet},
                      {"CmPerPx", p.Cfg.CmPerPx},         {"Bits", p.Cfg.Bits}};
   j["File"] = {{"ByteOrder", layout.BigEndian ? "big" : "little"},
                {"Compression", CompressionName(layout.Compression)},
                {"TileWidth", layout.TileWidth},
-               {"TileHeight", layout.TileHeight}};
+               {"TileHeight", layout.TileHeight},
+               {"Predictor", layout.Predictor}};
   // Positions along the axis in cm from the axis point at the middle row,
   // increasing with the row for a small angle.
   j["Layers"] = Json::array();

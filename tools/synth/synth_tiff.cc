@@ -102,6 +102,11 @@ Status WriteSynthTiff(const Uint16Grid& grid, const std::string& path, const Tif
     return Status::Error("image size out of range");
   }
   const bool tiled = layout.TileWidth > 0 && layout.TileHeight > 0;
+  const bool lzw_or_deflate = layout.Compression == TiffCompression::kLzw ||
+                              layout.Compression == TiffCompression::kDeflate;
+  if (layout.Predictor && !lzw_or_deflate) {
+    return Status::Error("the predictor needs LZW or Deflate compression");
+  }
   if (tiled && (layout.TileWidth % 16 != 0 || layout.TileHeight % 16 != 0)) {
     return Status::Error("tile sizes must be multiples of 16");
   }
@@ -116,8 +121,9 @@ Status WriteSynthTiff(const Uint16Grid& grid, const std::string& path, const Tif
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, CompressionTag(layout.Compression));
-  Status st = tiled ? WriteTiles(t, grid, layout.TileWidth, layout.TileHeight)
-                    : WriteStrips(t, grid);
+  if (layout.Predictor) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  Status st =
+      tiled ? WriteTiles(t, grid, layout.TileWidth, layout.TileHeight) : WriteStrips(t, grid);
   if (!st.ok()) return st;
   if (!TIFFWriteDirectory(t)) return Status::Error("writing the TIFF directory failed");
   return Status::Ok();

@@ -18,6 +18,7 @@ struct TiffLayout {
   TiffCompression Compression = TiffCompression::kNone;
   int TileWidth = 0;  // 0: strips; otherwise multiples of 16
   int TileHeight = 0;
+  bool Predictor = false;  // horizontal differencing (LZW and Deflate only)
 };
 
 // "none", "lzw", "deflate", "packbits"; false for anything else.
