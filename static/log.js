@@ -10,7 +10,11 @@
   const MAX_SHOWN = 2000;
 
   // Lines that report a failure; they are marked so they stand out.
-  const PROBLEM_RE = /error|invalid|unable|not present|not gray16|will not be processed|no images selected|cannot|failed|no such|denied|only get and post/i;
+  const PROBLEM_RE =
+    /error|invalid|unable|not present|not gray16|will not be processed|no images selected|cannot|failed|no such|denied|only get and post|unsupported|malformed|missing|too large|not enough|^tiff:|^(open|read|stat|write|mkdir|rename) /i;
+  // Reasons of skipped files, as the batches report them: lines holding one
+  // are marked too, whatever their wording.
+  const skipReasons = new Set();
 
   let after = 0; // newest seq seen
   let batches = [];
@@ -33,7 +37,26 @@
   }
 
   function isProblem(text) {
-    return PROBLEM_RE.test(text);
+    if (PROBLEM_RE.test(text)) return true;
+    for (const r of skipReasons) if (r && text.includes(r)) return true;
+    return false;
+  }
+
+  function learnSkipReasons(list) {
+    let learned = false;
+    for (const b of list) {
+      for (const s of Array.isArray(b.skipped) ? b.skipped : []) {
+        if (typeof s.reason === 'string' && !skipReasons.has(s.reason)) {
+          skipReasons.add(s.reason);
+          learned = true;
+        }
+      }
+    }
+    if (!learned) return;
+    for (const li of document.querySelectorAll('#log-lines li:not(.problem)')) {
+      const t = li.querySelector('.text');
+      if (t && isProblem(t.textContent)) li.classList.add('problem');
+    }
   }
 
   function appendLines(lines) {
@@ -75,6 +98,7 @@
     appendLines(data.lines.filter((l) => l.seq > after));
     after = Math.max(after, data.next);
     batches = data.batches;
+    learnSkipReasons(batches);
     for (const fn of listeners) fn(batches);
   }
 

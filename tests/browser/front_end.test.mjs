@@ -200,7 +200,8 @@ describe('Densora front end', { timeout: 180000 }, () => {
     assert.match(summary, /3 of 4 files written/);
     assert.match(summary, /1 skipped/);
     assert.match(summary, /core_d\.tif/);
-    assert.ok(await page.locator('#log-lines li.problem').count() >= 1);
+    // The log panel shows why, marked as a problem.
+    await until('the marked log line', () => document.querySelectorAll('#log-lines li.problem').length >= 1);
   });
 
   test('a configuration change survives a reload; a failed save is explained', async () => {
