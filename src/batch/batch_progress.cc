@@ -33,13 +33,12 @@ bool BatchProgress::finished() const {
 std::string BatchProgress::ToJson() const {
   std::lock_guard<std::mutex> lock(mtx_);
   std::string out = "{\"id\":" + std::to_string(id_) + ",\"kind\":" + JsonQuote(kind_) +
-                    ",\"total\":" + std::to_string(total_) + ",\"done\":" +
-                    std::to_string(done_) + ",\"written\":" + std::to_string(written_) +
-                    ",\"skipped\":[";
+                    ",\"total\":" + std::to_string(total_) + ",\"done\":" + std::to_string(done_) +
+                    ",\"written\":" + std::to_string(written_) + ",\"skipped\":[";
   for (size_t i = 0; i < skipped_.size(); ++i) {
     if (i > 0) out += ',';
-    out += "{\"file\":" + JsonQuote(skipped_[i].first) + ",\"reason\":" +
-           JsonQuote(skipped_[i].second) + "}";
+    out += "{\"file\":" + JsonQuote(skipped_[i].first) +
+           ",\"reason\":" + JsonQuote(skipped_[i].second) + "}";
   }
   out += "],\"finished\":";
   out += finished_ ? "true" : "false";

@@ -33,7 +33,9 @@ bool HistogramSet::ProcessImage(const std::string& root, const std::string& file
   return true;
 }
 
-void HistogramSet::MergeHistograms() { Merged = densora::MergeHistograms(Set, Cfg.Bits, Cfg.Nbins); }
+void HistogramSet::MergeHistograms() {
+  Merged = densora::MergeHistograms(Set, Cfg.Bits, Cfg.Nbins);
+}
 
 void HistogramSet::DrawImage() {
   RgbaPicture pic =

@@ -12,11 +12,11 @@
 namespace densora {
 
 struct FileContents {
-  std::string Root;                                    // absolute and clean
-  std::optional<std::vector<std::string>> DirNames;    // none before a listing
+  std::string Root;                                  // absolute and clean
+  std::optional<std::vector<std::string>> DirNames;  // none before a listing
   std::optional<std::vector<std::string>> FileNames;
   std::optional<std::vector<std::string>> Selected;
-  std::string Extension;                               // ".tif"; never serialised
+  std::string Extension;  // ".tif"; never serialised
 };
 
 // Compact JSON: {"Root":..,"Dirs":..,"Files":..,"Selected":..}; absent

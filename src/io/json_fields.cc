@@ -82,11 +82,11 @@ class MemberCollector : public nlohmann::json_sax<nlohmann::json> {
     }
     if (depth_ == 1 && has_key_) {
       {
-      JsonMember m;
-      m.Key = std::move(pending_key_);
-      m.Type = kind;
-      members.push_back(std::move(m));
-    }
+        JsonMember m;
+        m.Key = std::move(pending_key_);
+        m.Type = kind;
+        members.push_back(std::move(m));
+      }
       has_key_ = false;
       just_added_ = true;
     }
@@ -99,11 +99,11 @@ class MemberCollector : public nlohmann::json_sax<nlohmann::json> {
       top_type = name;
     } else if (depth_ == 1 && has_key_) {
       {
-      JsonMember m;
-      m.Key = std::move(pending_key_);
-      m.Type = kind;
-      members.push_back(std::move(m));
-    }
+        JsonMember m;
+        m.Key = std::move(pending_key_);
+        m.Type = kind;
+        members.push_back(std::move(m));
+      }
       has_key_ = false;
     }
     ++depth_;
@@ -123,14 +123,20 @@ class MemberCollector : public nlohmann::json_sax<nlohmann::json> {
 
 const char* KindName(Kind k) {
   switch (k) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "bool";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "bool";
     case Kind::Integer:
     case Kind::Unsigned:
-    case Kind::Float: return "number";
-    case Kind::String: return "string";
-    case Kind::Array: return "array";
-    case Kind::Object: return "object";
+    case Kind::Float:
+      return "number";
+    case Kind::String:
+      return "string";
+    case Kind::Array:
+      return "array";
+    case Kind::Object:
+      return "object";
   }
   return "value";
 }
@@ -154,24 +160,32 @@ Status ParseJsonObject(std::string_view text, std::vector<JsonMember>* members, 
 
 bool JsonToDouble(const JsonMember& m, double* out) {
   switch (m.Type) {
-    case Kind::Integer: *out = static_cast<double>(m.Int); return true;
-    case Kind::Unsigned: *out = static_cast<double>(m.Uint); return true;
+    case Kind::Integer:
+      *out = static_cast<double>(m.Int);
+      return true;
+    case Kind::Unsigned:
+      *out = static_cast<double>(m.Uint);
+      return true;
     case Kind::Float:
       if (!std::isfinite(m.Float)) return false;  // beyond the double range
       *out = m.Float;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 bool JsonToInt64(const JsonMember& m, int64_t* out) {
   switch (m.Type) {
-    case Kind::Integer: *out = m.Int; return true;
+    case Kind::Integer:
+      *out = m.Int;
+      return true;
     case Kind::Unsigned:
       if (m.Uint > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
       *out = static_cast<int64_t>(m.Uint);
       return true;
-    default: return false;  // fractions, exponents and huge literals alike
+    default:
+      return false;  // fractions, exponents and huge literals alike
   }
 }
 
@@ -240,11 +254,21 @@ std::string JsonQuote(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (c < 0x20 || c == '<' || c == '>' || c == '&') {
             out += "\\u00";

@@ -42,7 +42,8 @@ Status ParseJsonObject(std::string_view text, std::vector<JsonMember>* members, 
 template <typename Record>
 struct JsonField {
   const char* Name;
-  std::variant<double Record::*, int64_t Record::*, uint8_t Record::*, std::string Record::*> Member;
+  std::variant<double Record::*, int64_t Record::*, uint8_t Record::*, std::string Record::*>
+      Member;
 };
 
 // Value conversions; each returns false when the value does not fit.

@@ -28,9 +28,9 @@ void LogValues(const Values&... values) {
 [[noreturn]] void LogFatal(std::string_view line);
 
 struct LogLine {
-  uint64_t Seq = 0;   // 1 for the first line of the process
-  std::string Time;   // the prefix without its trailing blank
-  std::string Text;   // the line as logged, without prefix
+  uint64_t Seq = 0;  // 1 for the first line of the process
+  std::string Time;  // the prefix without its trailing blank
+  std::string Text;  // the line as logged, without prefix
 };
 
 // Lines with a sequence number above `after`, oldest first, from the

@@ -67,11 +67,13 @@ Status ParseUrlEncoded(std::string_view text, FormValues* form) {
     std::string_view raw_value = eq == std::string_view::npos ? "" : piece.substr(eq + 1);
     std::string key, value;
     if (!Unescape(raw_key, true, &key)) {
-      if (first_error.ok()) first_error = Status::Error("invalid URL escape in \"" + std::string(raw_key) + "\"");
+      if (first_error.ok())
+        first_error = Status::Error("invalid URL escape in \"" + std::string(raw_key) + "\"");
       continue;
     }
     if (!Unescape(raw_value, true, &value)) {
-      if (first_error.ok()) first_error = Status::Error("invalid URL escape in \"" + std::string(raw_value) + "\"");
+      if (first_error.ok())
+        first_error = Status::Error("invalid URL escape in \"" + std::string(raw_value) + "\"");
       continue;
     }
     form->Add(std::move(key), std::move(value));

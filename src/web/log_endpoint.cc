@@ -27,8 +27,8 @@ HttpResponse logHandler(App& app, const HttpRequest& req) {
   r.Body = "{\"next\":" + std::to_string(next) + ",\"lines\":[";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) r.Body += ',';
-    r.Body += "{\"seq\":" + std::to_string(lines[i].Seq) + ",\"time\":" +
-              JsonQuote(lines[i].Time) + ",\"text\":" + JsonQuote(lines[i].Text) + "}";
+    r.Body += "{\"seq\":" + std::to_string(lines[i].Seq) + ",\"time\":" + JsonQuote(lines[i].Time) +
+              ",\"text\":" + JsonQuote(lines[i].Text) + "}";
   }
   r.Body += "],\"batches\":" + app.Batches.ToJson() + "}";
   return r;

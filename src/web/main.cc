@@ -1,10 +1,11 @@
 // Densora's entry point: builds the shared records, binds the routes,
 // finds a port, prints the banner and serves until the process is killed.
+#include <unistd.h>
+
 #include <climits>
 #include <csignal>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 #include "batch/batch_progress.h"
 #include "io/config_file.h"

@@ -48,8 +48,8 @@ TEST(ConcurrencyTest, ConfigurationChangesNeverTearASnapshot) {
 }
 
 TEST(ConcurrencyTest, ExplorerMovesBesideSelectionsAndReaders) {
-  std::string dir = std::filesystem::temp_directory_path() /
-                    ("densora-conc-" + std::to_string(::getpid()));
+  std::string dir =
+      std::filesystem::temp_directory_path() / ("densora-conc-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir + "/a/b");
   SharedFileContents fc(".tif");
   ASSERT_TRUE(fc.UpdateDir(dir));

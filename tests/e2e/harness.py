@@ -67,7 +67,8 @@ def write_tiff8(path, rows):
 
 def read_tiff16_output(path):
     """Reads a file in the program's own output layout."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     assert data[:4] == b"II*\x00", data[:4]
     ifd = struct.unpack("<I", data[4:8])[0]
     n = struct.unpack("<H", data[ifd:ifd + 2])[0]

@@ -25,6 +25,11 @@ class ProcessingTest(unittest.TestCase):
     def tearDown(self):
         self.server.cleanup()
 
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
     def path(self, *names):
         return os.path.join(self.dir, *names)
 
@@ -99,10 +104,10 @@ class ProcessingTest(unittest.TestCase):
 
     def test_an_input_is_never_overwritten(self):
         write_tiff16(self.path("a.x.tif"), raw_image(4))
-        before = open(self.path("a.x.tif"), "rb").read()
+        before = self.read(self.path("a.x.tif"))
         lines = self.process(["a.x.tif"], dict(SETTINGS, FileAppend=".x"))
         self.assertEqual(lines[1], "Output would overwrite an input file. a.x.tif will not be processed.")
-        self.assertEqual(open(self.path("a.x.tif"), "rb").read(), before)
+        self.assertEqual(self.read(self.path("a.x.tif")), before)
 
     def test_request_errors(self):
         write_tiff16(self.path("a.tif"), raw_image(5))

@@ -7,6 +7,8 @@ from harness import Server, SMALL_CONFIG
 def occupy(port):
     s = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
     s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+    # Closed connections of earlier tests may linger on the port.
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         s.bind(("::", port))
         s.listen(1)
