@@ -16,18 +16,18 @@ Status HistogramSet::Initialize(const Configuration& cfg) {
 }
 
 bool HistogramSet::ProcessImage(const std::string& root, const std::string& filename) {
-  // The grid holds exactly the decoded samples, row by row.
-  StatusOr<RawGrid> raw = ReadTiffGrid(root, filename);
-  if (!raw.ok()) {
+  // The grid holds exactly the decoded samples, row by row; its buffer
+  // serves every image of the request.
+  if (!ReadTiffGridInto(root, filename, &Scratch).ok()) {
     Log("Error opening " + filename);
     return false;
   }
-  if (raw->Kind != PixelKind::Gray16) {
+  if (Scratch.Kind != PixelKind::Gray16) {
     Log(filename + " not Gray16 format");
     return false;
   }
   Histogram hist = newHistogram(Cfg.Bits, Cfg.Nbins);
-  CountSamples(hist, Cfg.Nbins, raw->Grid.data(), raw->Grid.size());
+  CountSamples(hist, Cfg.Nbins, Scratch.Grid.data(), Scratch.Grid.size());
   std::lock_guard<std::mutex> lock(Mtx);
   Set.push_back(std::move(hist));
   return true;

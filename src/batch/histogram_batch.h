@@ -10,6 +10,7 @@
 #include "core/configuration.h"
 #include "core/histogram.h"
 #include "core/status.h"
+#include "io/tiff.h"
 
 namespace densora {
 
@@ -21,6 +22,7 @@ struct HistogramSet {
   std::vector<Histogram> Set;
   Histogram Merged;
   std::vector<uint8_t> Image;  // the PNG bytes of the chart
+  RawGrid Scratch;             // the image being counted
 
   // Takes the configuration and checks its histogram part.
   Status Initialize(const Configuration& cfg);

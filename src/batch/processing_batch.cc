@@ -60,11 +60,13 @@ class ImageJob {
   }
 
   void Process(const std::string& root, const std::string& filename) {
-    StatusOr<RawGrid> raw = ReadTiffGrid(root, filename);
-    if (!raw.ok()) return Skip(filename, raw.status().message(), false);
-    if (raw->Kind != PixelKind::Gray16) return Skip(filename, "Image not Gray16 format", false);
-    const Uint16Grid& Iraw = raw->Grid;
-    if (raw->MaxVal > proc_.ImaxInInt) return Skip(filename, kMsgTooBright, true);
+    // One buffer serves every image of the batch: the raw values are read
+    // into it and the output is computed over them.
+    Status read = ReadTiffGridInto(root, filename, &raw_);
+    if (!read.ok()) return Skip(filename, read.message(), false);
+    if (raw_.Kind != PixelKind::Gray16) return Skip(filename, "Image not Gray16 format", false);
+    Uint16Grid& Iraw = raw_.Grid;
+    if (raw_.MaxVal > proc_.ImaxInInt) return Skip(filename, kMsgTooBright, true);
     if (Iraw.rows() != proc_.Cfg.HeightPxDet ||
         (Iraw.rows() > 0 && Iraw.cols() != proc_.Cfg.WidthPxDet)) {
       return Skip(filename, kMsgImageSize, true);
@@ -79,10 +81,6 @@ class ImageJob {
       offset = fit.Offset;
     }
 
-    StatusOr<Uint16Grid> Iout = ProcessRaw(proc_, Iraw, angle, offset);
-    if (!Iout.ok()) return Skip(filename, Iout.status().message(), true);
-    raw->Grid = Uint16Grid();  // the raw grid is not needed while writing
-
     std::string rootOut = proc_.FolderName.empty() ? root : JoinPath(root, proc_.FolderName);
     std::string name = OutputName(filename, proc_.FileAppend);
     struct stat st {};
@@ -90,7 +88,11 @@ class ImageJob {
         inputs_.count({st.st_dev, st.st_ino}) > 0) {
       return Skip(filename, kMsgOverwrite, true);
     }
-    Status saved = SaveTiffGrid(*Iout, rootOut, name);
+
+    Status computed = ProcessRawInPlace(proc_, Iraw, angle, offset);
+    if (!computed.ok()) return Skip(filename, computed.message(), true);
+    const Uint16Grid& Iout = Iraw;
+    Status saved = SaveTiffGrid(Iout, rootOut, name);
     if (!saved.ok()) return Skip(filename, saved.message(), false);
     if (progress_) progress_->FileWritten();
   }
@@ -98,6 +100,7 @@ class ImageJob {
   const ImgProcessor& proc_;
   const std::set<FileId>& inputs_;
   BatchProgress* progress_;
+  RawGrid raw_;
 };
 
 }  // namespace

@@ -52,6 +52,7 @@ struct ImgProcessor {
   double Lstep = 0;
   std::vector<uint16_t> IcontTable;  // contrast curve
   Uint16Grid Iscale;                 // scale-bar mask: 0 black, 1 keep, 2 white
+  std::vector<int64_t> IscaleEnd;    // per row: the mask is 1 from this column on
 
   // Checks geometry and detector, then derives every field above. On failure
   // only Cfg and Lstep are set and no table exists.

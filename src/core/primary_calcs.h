@@ -28,4 +28,8 @@ void PrimaryCalcsRow(const ImgProcessor& proc, int64_t i, const uint16_t* raw, c
 StatusOr<Uint16Grid> ProcessRaw(const ImgProcessor& proc, const Uint16Grid& Iraw, double theta,
                                 double offset);
 
+// The same output written over the raw image itself, row by row (each
+// output row needs only its own raw row): no second image-sized buffer.
+Status ProcessRawInPlace(const ImgProcessor& proc, Uint16Grid& image, double theta, double offset);
+
 }  // namespace densora

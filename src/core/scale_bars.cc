@@ -60,6 +60,18 @@ void ImgProcessor::CreateScaleBars() {
     for (int64_t j = band.firstCol; j <= band.lastCol; ++j) mask[i][j] = 0;
   }
   Iscale = std::move(mask);
+
+  // Per row, one past the last column the mask changes; the per-pixel pass
+  // need not read the mask beyond it.
+  IscaleEnd.assign(static_cast<size_t>(rows), 0);
+  for (int64_t i = 0; i < rows; ++i) {
+    const uint16_t* row = Iscale[i];
+    int64_t end = 0;
+    for (int64_t j = 0; j < cols; ++j) {
+      if (row[j] != 1) end = j + 1;
+    }
+    IscaleEnd[static_cast<size_t>(i)] = end;
+  }
 }
 
 }  // namespace densora

@@ -69,10 +69,13 @@ StatusOr<TModel> newTModel(const ImgProcessor& proc, double theta, double offset
   t.Cos0 = std::cos(rad);
   t.Sin0 = std::sin(rad);
   t.Xra = (offset + proc.Xc) * t.Cos0 - proc.Yc * t.Sin0;
-  t.Yra = proc.Xc * t.Sin0 - proc.Yc * t.Cos0;
+  // y' is the position along the axis, whose direction is (Sin0, Cos0):
+  // X*Sin0 + Y*Cos0. (X*Sin0 - Y*Cos0 would be no coordinate of the axis for
+  // a turned core, and stretched rays wrongly away from the middle row.)
+  t.Yra = proc.Xc * t.Sin0 + proc.Yc * t.Cos0;
   t.Zra = cfg.CoreHeight + t.R;
   t.Xrs = proc.Xc * t.Cos0 - proc.Yc * t.Sin0;
-  t.Yrs = proc.Xc * t.Sin0 - proc.Yc * t.Cos0;
+  t.Yrs = proc.Xc * t.Sin0 + proc.Yc * t.Cos0;
   t.Zrs = cfg.SrcHeight;
   t.DelZr = 0 - cfg.SrcHeight;
   t.DelZr2 = t.DelZr * t.DelZr;
@@ -110,7 +113,7 @@ void ThicknessRow(const ImgProcessor& proc, const TModel& t, int64_t i, double* 
     double thickness = 0;
     // -1 < q < n is exactly "trunc(q) is an index"; NaN fails both tests.
     if (q > -1.0 && q < n) {
-      const double yp = x * t.Sin0 - yCos;
+      const double yp = x * t.Sin0 + yCos;
       const double dx = xp - t.Xrs;
       const double dy = yp - t.Yrs;
       thickness = std::sqrt(table[static_cast<int64_t>(q)] * (1 + dy * dy / (dx * dx + t.DelZr2)));

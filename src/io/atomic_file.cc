@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace densora {
@@ -17,9 +18,19 @@ std::string ErrnoText(const char* op, const std::string& path) {
 
 }  // namespace
 
-Status WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode,
+Status WriteFileAtomically(const std::string& path_in, std::string_view content, unsigned mode,
                            bool sync) {
   static std::atomic<unsigned long> counter{0};
+  // A symbolic link is written through: the file it names gets the new
+  // content, and the link stays.
+  std::string path = path_in;
+  struct stat link {};
+  if (::lstat(path_in.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path_in.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -87,6 +87,10 @@ Status readConfigFromFile(const std::string& path, Configuration* cfg) {
   if (!in) {
     return Status::Error("open " + path + ": " + std::strerror(errno));
   }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Status::Error("read " + path + ": " + std::strerror(EISDIR));
+  }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return Status::Error("read " + path + ": " + std::strerror(errno));

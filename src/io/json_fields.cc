@@ -1,14 +1,23 @@
 #include "io/json_fields.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace densora {
 namespace {
 
 using Kind = JsonMember::Kind;
+
+// Stands in for a number literal beyond the double range, which the JSON
+// parser would refuse outright: such a number is only a type error of its
+// own field. Only a text that spells out this odd string could collide with it.
+constexpr std::string_view kOverflowToken = "\"\\u0000overflow\"";
+constexpr std::string_view kOverflowValue = std::string_view("\0overflow", 9);
 
 // Collects the members of a top-level object in text order; nested values
 // are only noted as arrays or objects.
@@ -38,6 +47,12 @@ class MemberCollector : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool string(string_t& s) override {
+    if (s == kOverflowValue) {
+      // A number beyond the double range: fits no field.
+      if (!Scalar(Kind::Float, "number")) return false;
+      if (Here()) members.back().Float = HUGE_VAL;
+      return true;
+    }
     if (!Scalar(Kind::String, "string")) return false;
     if (Here()) members.back().Str = s;
     return true;
@@ -141,9 +156,62 @@ const char* KindName(Kind k) {
   return "value";
 }
 
+// Replaces every number literal outside strings whose value overflows a
+// double by kOverflowToken; returns false when there is none.
+bool ReplaceOverflowingNumbers(std::string_view text, std::string* out) {
+  bool replaced = false;
+  bool in_string = false;
+  size_t i = 0;
+  std::string result;
+  while (i < text.size()) {
+    char c = text[i];
+    if (in_string) {
+      result += c;
+      if (c == '\\' && i + 1 < text.size()) {
+        result += text[i + 1];
+        i += 2;
+        continue;
+      }
+      if (c == '"') in_string = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      result += c;
+      ++i;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t j = i + 1;
+      while (j < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+              text[j] == 'e' || text[j] == 'E' || text[j] == '+' || text[j] == '-')) {
+        ++j;
+      }
+      std::string literal(text.substr(i, j - i));
+      double v = std::strtod(literal.c_str(), nullptr);
+      if (std::isinf(v)) {
+        result.append(kOverflowToken);
+        replaced = true;
+      } else {
+        result.append(literal);
+      }
+      i = j;
+      continue;
+    }
+    result += c;
+    ++i;
+  }
+  if (replaced) *out = std::move(result);
+  return replaced;
+}
+
 }  // namespace
 
 Status ParseJsonObject(std::string_view text, std::vector<JsonMember>* members, bool* is_null) {
+  std::string patched;
+  if (ReplaceOverflowingNumbers(text, &patched)) text = patched;
   MemberCollector collector;
   bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &collector,
                                       nlohmann::json::input_format_t::json, true);
@@ -227,22 +295,42 @@ bool EqualsFoldAscii(std::string_view a, std::string_view b) {
 
 bool FormatJsonDouble(double x, std::string* out) {
   if (!std::isfinite(x)) return false;
+  // The shortest digits that read back to x, from the scientific form.
   char buf[64];
-  double a = std::fabs(x);
-  std::to_chars_result r;
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string sci(buf, r.ptr);
+  const double a = std::fabs(x);
   if (a == 0 || (a >= 1e-6 && a < 1e21)) {
-    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-    out->append(buf, r.ptr);
+    // Plain notation with the same digits: "1.2345e+20" -> "123450000000000000000".
+    size_t e = sci.find('e');
+    int exp10 = std::stoi(sci.substr(e + 1));
+    std::string mant = sci.substr(0, e);
+    bool neg = mant[0] == '-';
+    if (neg) mant.erase(0, 1);
+    std::string digits;
+    for (char c : mant) {
+      if (c != '.') digits += c;
+    }
+    std::string plain;
+    int point = exp10 + 1;  // digits before the decimal point
+    if (point <= 0) {
+      plain = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    } else if (static_cast<size_t>(point) >= digits.size()) {
+      plain = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    } else {
+      plain = digits.substr(0, static_cast<size_t>(point)) + "." +
+              digits.substr(static_cast<size_t>(point));
+    }
+    if (neg) out->push_back('-');
+    out->append(plain);
     return true;
   }
-  r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string s(buf, r.ptr);
   // "1e-07" -> "1e-7": no leading zero in a two-digit negative exponent.
-  size_t n = s.size();
-  if (n >= 4 && s[n - 4] == 'e' && s[n - 3] == '-' && s[n - 2] == '0') {
-    s.erase(n - 2, 1);
+  size_t n = sci.size();
+  if (n >= 4 && sci[n - 4] == 'e' && sci[n - 3] == '-' && sci[n - 2] == '0') {
+    sci.erase(n - 2, 1);
   }
-  out->append(s);
+  out->append(sci);
   return true;
 }
 

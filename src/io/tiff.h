@@ -41,6 +41,11 @@ struct RawGrid {
 };
 StatusOr<RawGrid> ReadTiffGrid(const std::string& root, const std::string& filename);
 
+// The same, into `out`, whose grid buffer is reused when it is large
+// enough: a batch reads all its images into one buffer. On an error `out`
+// holds no image.
+Status ReadTiffGridInto(const std::string& root, const std::string& filename, RawGrid* out);
+
 // Byte for byte the file SaveTiff(Uint16ToGray16(grid), root, filename)
 // writes, straight from the grid.
 Status SaveTiffGrid(const Uint16Grid& grid, const std::string& root, const std::string& filename);

@@ -344,18 +344,28 @@ StatusOr<DecodedImage> OpenTiff(const std::string& root, const std::string& file
 }
 
 StatusOr<RawGrid> ReadTiffGrid(const std::string& root, const std::string& filename) {
+  RawGrid out;
+  if (Status st = ReadTiffGridInto(root, filename, &out); !st.ok()) return st;
+  return out;
+}
+
+Status ReadTiffGridInto(const std::string& root, const std::string& filename, RawGrid* into) {
   StatusOr<Opened> f = Open(JoinPath(root, filename));
   if (!f.ok()) return f.status();
-  RawGrid out;
+  RawGrid& out = *into;
   out.Kind = f->S.Kind;
+  out.MaxVal = 0;
+  out.Grid.ResizeUninitialized(0, 0);
   if (out.Kind != PixelKind::Gray16) {
     if (f->Tif) {
       if (Status st = CheckOtherData(*f); !st.ok()) return st;
     }
-    return out;
+    return Status::Ok();
   }
-  out.Grid = Uint16Grid(f->S.Height, f->S.Width);
-  if (!f->Tif) return out;
+  // Every value is written by the decoder: no zeroing pass, and the
+  // caller's buffer is reused when it is large enough.
+  out.Grid.ResizeUninitialized(f->S.Height, f->S.Width);
+  if (!f->Tif) return Status::Ok();
   if (Status st = DecodeGray16(*f, reinterpret_cast<uint8_t*>(out.Grid.data())); !st.ok()) {
     return st;
   }
@@ -369,7 +379,7 @@ StatusOr<RawGrid> ReadTiffGrid(const std::string& root, const std::string& filen
     max_val = std::max(max_val, x);
   }
   out.MaxVal = max_val;
-  return out;
+  return Status::Ok();
 }
 
 }  // namespace densora

@@ -137,7 +137,10 @@ Status CheckSize(int64_t w, int64_t h) {
 // Writes the file for a w x h image (within CheckSize) whose rows
 // fill_row(i, out) turns into 2 * w little-endian bytes.
 template <typename FillRow>
-Status WriteImage(int64_t w, int64_t h, const std::string& path, FillRow fill_row) {
+// `pixels`, when given, already holds the whole strip in file order and is
+// written as it stands; otherwise fill_row converts row by row.
+Status WriteImage(int64_t w, int64_t h, const std::string& path, FillRow fill_row,
+                  const uint8_t* pixels = nullptr) {
   const uint64_t n = 2 * static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
 
   const std::string target = Target(path);
@@ -165,7 +168,12 @@ Status WriteImage(int64_t w, int64_t h, const std::string& path, FillRow fill_ro
   Put32(buf.data() + 4, static_cast<uint32_t>(8 + n));
   used = 8;
   const size_t row_bytes = static_cast<size_t>(2 * w);
-  for (int64_t i = 0; i < h; ++i) {
+  if (pixels != nullptr) {
+    if (!WriteAll(fd, buf.data(), used)) return fail("write");
+    used = 0;
+    if (!WriteAll(fd, pixels, static_cast<size_t>(n))) return fail("write");
+  }
+  for (int64_t i = 0; pixels == nullptr && i < h; ++i) {
     if (buf.size() - used < row_bytes) {
       if (!WriteAll(fd, buf.data(), used)) return fail("write");
       used = 0;
@@ -222,15 +230,19 @@ Status SaveTiffGrid(const Uint16Grid& grid, const std::string& root, const std::
   const int64_t h = grid.rows();
   const int64_t w = h == 0 ? 0 : grid.cols();  // as Uint16ToGray16 sees it
   if (Status st = CheckSize(w, h); !st.ok()) return st;
-  return WriteImage(w, h, JoinPath(root, filename), [&grid, w](int64_t i, uint8_t* out) {
-    if (w == 0) return;
-    const uint16_t* src = grid[i];
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out, src, static_cast<size_t>(2 * w));
-    } else {
-      for (int64_t j = 0; j < w; ++j) Put16(out + 2 * j, src[j]);
-    }
-  });
+  // On a little-endian machine the grid's memory is the strip itself.
+  const uint8_t* pixels = nullptr;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (w > 0) pixels = reinterpret_cast<const uint8_t*>(grid.data());
+  }
+  return WriteImage(
+      w, h, JoinPath(root, filename),
+      [&grid, w](int64_t i, uint8_t* out) {
+        if (w == 0) return;
+        const uint16_t* src = grid[i];
+        for (int64_t j = 0; j < w; ++j) Put16(out + 2 * j, src[j]);
+      },
+      pixels);
 }
 
 }  // namespace densora

@@ -133,7 +133,7 @@ TEST(ThicknessModelTest, TableEdgesInARow) {
   t.XrMin = 1;
   t.XrStep = 0.5;
   t.Xrs = 1.25;
-  t.Yrs = -3;  // y' = -Y: the row of the source, no stretch
+  t.Yrs = 3;  // y' = Y: the row of the source, no stretch
   t.DelZr2 = 100;
   t.Txz2Table = {4, 9};
   std::vector<double> row(7);

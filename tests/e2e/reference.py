@@ -63,7 +63,7 @@ def processed(cfg, s, raw):
     xra = (s["AxisOffset"] + xc) * cos0 - yc * sin0
     zra = core_h + R
     xrs = xc * cos0 - yc * sin0
-    yrs = xc * sin0 - yc * cos0
+    yrs = xc * sin0 + yc * cos0
     zrs = src
     delzr = 0 - src
     delzr2 = delzr * delzr
@@ -96,7 +96,7 @@ def processed(cfg, s, raw):
         for j in range(W):
             X, Y = xd[j], yd[i]
             xp = X * cos0 - Y * sin0
-            yp = X * sin0 - Y * cos0
+            yp = X * sin0 + Y * cos0
             q = (xp - xrmin) / step
             t = 0.0
             if not math.isnan(q) and -1 < q < len(chords):
