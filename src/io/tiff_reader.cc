@@ -196,7 +196,7 @@ StatusOr<Opened> Open(const std::string& path) {
   TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, out.Msgs.get());
   TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, nullptr);
   // "c": no strip chopping, so strips are the file's own.
-  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "rc", opts);
+  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "rcm", opts);
   TIFFOpenOptionsFree(opts);
   if (tif == nullptr) return out.Failure("cannot read " + path);
   guard.fd = -1;  // TIFFClose closes it from now on
