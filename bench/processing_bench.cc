@@ -3,6 +3,7 @@
 // whole thickness grid and once row by row.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +116,22 @@ void BM_ProcessRaw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 BENCHMARK(BM_ProcessRaw)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// What the batch does: the output computed over the raw grid, in a buffer
+// that is reused from image to image (the copy back is outside the timing).
+void BM_ProcessRawInPlace(benchmark::State& state) {
+  const ImgProcessor p = BenchProcessor(state.range(0));
+  const Uint16Grid raw = BandImage(p);
+  Uint16Grid work = raw;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(raw.data(), raw.data() + raw.size(), work.data());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ProcessRawInPlace(p, work, 1.5, 0.2).ok());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_ProcessRawInPlace)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace densora

@@ -6,37 +6,47 @@
 
 #include "core/core_messages.h"
 #include "core/thickness_model.h"
+#include "core/vector_clones.h"
 
 namespace densora {
 
 namespace {
 
-// The pixels [from, to) of one row. kMasked: the scale-bar mask is read;
-// without it the mask is known to be 1 (keep) there.
-template <bool kMasked>
-inline void CalcPixels(const ImgProcessor& proc, int64_t from, int64_t to, const uint16_t* raw,
-                       const double* t, const uint16_t* mask, uint16_t* out) {
+// Step 2 and 3 for a row of attenuations d (replaced by f / Lstep): no
+// look-up and no branch, so the loop runs on vector instructions, each
+// value by the same IEEE operations as one pixel at a time.
+DENSORA_VECTOR_CLONES
+void WindowPositions(const ImgProcessor& proc, int64_t cols, const double* __restrict t,
+                     double* __restrict d) {
   const double tmin = proc.Cfg.Tmin;
-  const double tedge = proc.Cfg.Tedge;
   const double tref = proc.Tref;
   const double omin = proc.Omin;
   const double window = proc.Omax - proc.Omin;
   const double lstep = proc.Lstep;
-  const double* murhot = proc.MurhotTable.data();
+  for (int64_t j = 0; j < cols; ++j) {
+    const double tj = t[j];
+    const double scaled = d[j] * (tref / tj);
+    const double dj = tj >= tmin ? scaled : d[j];
+    double f = (dj - omin) / window;
+    f = f < 0 ? 0 : f;
+    f = f > 1 ? 1 : f;
+    d[j] = f / lstep;
+  }
+}
+
+// Steps 4 to 6 for the pixels [from, to). kMasked: the scale-bar mask is
+// read; without it the mask is known to be 1 (keep) there.
+template <bool kMasked>
+inline void ContrastPixels(const ImgProcessor& proc, int64_t from, int64_t to, const double* q,
+                           const double* t, const uint16_t* mask, uint16_t* out) {
+  const double tedge = proc.Cfg.Tedge;
   const uint16_t* contrast = proc.IcontTable.data();
   const double nContrast = static_cast<double>(proc.IcontTable.size());
   const uint16_t white = proc.ImaxOutInt;
-
   for (int64_t j = from; j < to; ++j) {
-    const double tj = t[j];
-    double d = murhot[raw[j]];
-    if (tj >= tmin) d = d * (tref / tj);
-    double f = (d - omin) / window;
-    if (f < 0) f = 0;
-    if (f > 1) f = 1;
-    const double q = f / lstep;
+    const double qj = q[j];
     // NaN (and, defensively, anything beyond the table) selects entry 0.
-    const int64_t k = (q >= 0 && q < nContrast) ? static_cast<int64_t>(q) : 0;
+    const int64_t k = (qj >= 0 && qj < nContrast) ? static_cast<int64_t>(qj) : 0;
     uint16_t value = contrast[k];
     if constexpr (kMasked) {
       if (mask[j] == 0) {
@@ -45,6 +55,7 @@ inline void CalcPixels(const ImgProcessor& proc, int64_t from, int64_t to, const
         value = white;
       }
     }
+    const double tj = t[j];
     if (tedge > tj && tj > 0) value = 0;
     out[j] = value;
   }
@@ -55,11 +66,19 @@ inline void CalcPixels(const ImgProcessor& proc, int64_t from, int64_t to, const
 void PrimaryCalcsRow(const ImgProcessor& proc, int64_t i, const uint16_t* raw, const double* t,
                      uint16_t* out) {
   const int64_t cols = proc.Cfg.WidthPxDet;
+  // One row of attenuations per thread, kept between calls. All of `raw` is
+  // read before `out` is written, so the two may be the same row.
+  thread_local std::vector<double> d;
+  if (d.size() < static_cast<size_t>(cols)) d.resize(static_cast<size_t>(cols));
+  const double* murhot = proc.MurhotTable.data();
+  for (int64_t j = 0; j < cols; ++j) d[static_cast<size_t>(j)] = murhot[raw[j]];
+  WindowPositions(proc, cols, t, d.data());
+
   const size_t row = static_cast<size_t>(i);
   const int64_t end = row < proc.IscaleEnd.size() ? std::min(proc.IscaleEnd[row], cols) : cols;
   const uint16_t* mask = proc.Iscale[i];
-  CalcPixels<true>(proc, 0, end, raw, t, mask, out);
-  CalcPixels<false>(proc, end, cols, raw, t, mask, out);
+  ContrastPixels<true>(proc, 0, end, d.data(), t, mask, out);
+  ContrastPixels<false>(proc, end, cols, d.data(), t, mask, out);
 }
 
 Uint16Grid PrimaryCalcs(const ImgProcessor& proc, const Uint16Grid& Iraw,

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "core/conversions.h"
 #include "core/core_messages.h"
+#include "core/vector_clones.h"
 
 namespace densora {
 namespace {
@@ -93,32 +95,48 @@ StatusOr<TModel> newTModel(const ImgProcessor& proc, double theta, double offset
   return t;
 }
 
+namespace {
+
+// The per-column quotient q and stretch factor of one row, in a loop with
+// no look-up and no branch, which the compiler turns into vector
+// instructions (each value is the same IEEE operation as the plain loop's).
+DENSORA_VECTOR_CLONES
+void RowGeometry(const double* xd, int64_t cols, double ySin, double yCos, const TModel& t,
+                 double* q, double* stretch) {
+  const double cos0 = t.Cos0, sin0 = t.Sin0, xrMin = t.XrMin, xrStep = t.XrStep;
+  const double xrs = t.Xrs, yrs = t.Yrs, delZr2 = t.DelZr2;
+  for (int64_t j = 0; j < cols; ++j) {
+    const double x = xd[j];
+    const double xp = x * cos0 - ySin;
+    q[j] = (xp - xrMin) / xrStep;
+    const double yp = x * sin0 + yCos;
+    const double dx = xp - xrs;
+    const double dy = yp - yrs;
+    stretch[j] = 1 + dy * dy / (dx * dx + delZr2);
+  }
+}
+
+}  // namespace
+
 void ThicknessRow(const ImgProcessor& proc, const TModel& t, int64_t i, double* out) {
   const int64_t cols = proc.Cfg.WidthPxDet;
   if (t.Txz2Table.empty()) {  // -1 < q < 0 would still truncate to entry 0
     std::fill(out, out + cols, 0.0);
     return;
   }
-  const double* table = t.Txz2Table.data();
-  const double n = static_cast<double>(t.Txz2Table.size());
+  // One row of stretch factors per thread, kept between calls.
+  thread_local std::vector<double> stretch;
+  if (stretch.size() < static_cast<size_t>(cols)) stretch.resize(static_cast<size_t>(cols));
   const double y = proc.Yd[static_cast<size_t>(i)];
   // Products of the row's Y are the same whichever pixel forms them.
-  const double ySin = y * t.Sin0;
-  const double yCos = y * t.Cos0;
-  const double* xd = proc.Xd.data();
+  RowGeometry(proc.Xd.data(), cols, y * t.Sin0, y * t.Cos0, t, out, stretch.data());
+
+  const double* table = t.Txz2Table.data();
+  const double n = static_cast<double>(t.Txz2Table.size());
   for (int64_t j = 0; j < cols; ++j) {
-    const double x = xd[j];
-    const double xp = x * t.Cos0 - ySin;
-    const double q = (xp - t.XrMin) / t.XrStep;
-    double thickness = 0;
+    const double q = out[j];
     // -1 < q < n is exactly "trunc(q) is an index"; NaN fails both tests.
-    if (q > -1.0 && q < n) {
-      const double yp = x * t.Sin0 + yCos;
-      const double dx = xp - t.Xrs;
-      const double dy = yp - t.Yrs;
-      thickness = std::sqrt(table[static_cast<int64_t>(q)] * (1 + dy * dy / (dx * dx + t.DelZr2)));
-    }
-    out[j] = thickness;
+    out[j] = (q > -1.0 && q < n) ? std::sqrt(table[static_cast<int64_t>(q)] * stretch[j]) : 0.0;
   }
 }
 
