@@ -81,6 +81,34 @@ def read_tiff16_output(path):
     return [list(vals[i * w:(i + 1) * w]) for i in range(h)]
 
 
+def read_tiff16_strips(path):
+    """An uncompressed little-endian 16-bit file in any number of strips."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"II*\x00"
+    ifd = struct.unpack("<I", data[4:8])[0]
+    n = struct.unpack("<H", data[ifd:ifd + 2])[0]
+    tags = {}
+    for k in range(n):
+        tag, typ, count, value = struct.unpack("<HHII", data[ifd + 2 + 12 * k:ifd + 14 + 12 * k])
+        tags[tag] = (typ, count, value & 0xFFFF if typ == 3 else value)
+    w, h = tags[256][2], tags[257][2]
+    offsets_typ, offsets_count, offsets_value = tags[273]
+    counts_typ, counts_count, counts_value = tags[279]
+
+    def longs(typ, count, value):
+        if count == 1:
+            return [value]
+        size = 2 if typ == 3 else 4
+        fmt = "<%d%s" % (count, "H" if typ == 3 else "I")
+        return list(struct.unpack(fmt, data[value:value + size * count]))
+
+    pix = b"".join(data[o:o + c] for o, c in zip(longs(offsets_typ, offsets_count, offsets_value),
+                                                  longs(counts_typ, counts_count, counts_value)))
+    vals = struct.unpack("<%dH" % (w * h), pix[:2 * w * h])
+    return [list(vals[i * w:(i + 1) * w]) for i in range(h)]
+
+
 class Server:
     def __init__(self, config=None, static=True, setup_text=None, workdir=None):
         self.dir = workdir or tempfile.mkdtemp(prefix="densora-e2e-")
