@@ -7,22 +7,16 @@
 #include "core/selection_list.h"
 #include "io/logger.h"
 #include "web/app.h"
-#include "web/form.h"
+#include "web/endpoint_fields.h"
 
 namespace densora {
 namespace {
 
 HttpResponse RunHistogram(App& app, const HttpRequest& req) {
-  StatusOr<FormValues> form = ParseForm(req);
-  if (!form.ok()) {
-    Log(form.status().message());
-    return {};
-  }
-  const std::string* selected = form->First("Selected");
-  if (selected == nullptr) {
-    Log("Selected not present");
-    return {};
-  }
+  std::optional<FormValues> form = FormOrLog(req);
+  if (!form) return {};
+  const std::string* selected = FieldOrLog(*form, "Selected");
+  if (selected == nullptr) return {};
   std::vector<std::string> names = stringToSlice(*selected);
   const std::string root = app.Contents.SetSelected(names);
   if (names.empty()) {

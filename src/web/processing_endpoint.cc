@@ -8,23 +8,23 @@
 #include "io/settings_json.h"
 #include "io/tiff.h"
 #include "web/app.h"
-#include "web/form.h"
+#include "web/endpoint_fields.h"
 
 namespace densora {
 namespace {
 
 void RunProcessing(App& app, const HttpRequest& req) {
-  StatusOr<FormValues> form = ParseForm(req);
-  if (!form.ok()) return Log(form.status().message());
-  const std::string* selected = form->First("Selected");
-  if (selected == nullptr) return Log("Selected not present");
+  std::optional<FormValues> form = FormOrLog(req);
+  if (!form) return;
+  const std::string* selected = FieldOrLog(*form, "Selected");
+  if (selected == nullptr) return;
   std::vector<std::string> names = stringToSlice(*selected);
   // The batch runs on its own copy of the folder and the names, so that an
   // explorer move meanwhile cannot change which files it reads.
   const std::string root = app.Contents.SetSelected(names);
   if (names.empty()) return Log("No images selected.");
-  const std::string* settings = form->First("Settings");
-  if (settings == nullptr) return Log("Settings not present");
+  const std::string* settings = FieldOrLog(*form, "Settings");
+  if (settings == nullptr) return;
 
   ImgProcessor proc;
   Status decoded = DecodeSettings(*settings, &proc);

@@ -3,7 +3,7 @@
 #include "io/config_file.h"
 #include "io/logger.h"
 #include "web/app.h"
-#include "web/form.h"
+#include "web/endpoint_fields.h"
 
 namespace densora {
 
@@ -18,16 +18,10 @@ HttpResponse setupHandler(App& app, const HttpRequest& req) {
     Log("Only GET and POST methods are supported.");
     return {};
   }
-  StatusOr<FormValues> form = ParseForm(req);
-  if (!form.ok()) {
-    Log(form.status().message());
-    return {};
-  }
-  const std::string* setup = form->First("Setup");
-  if (setup == nullptr) {
-    Log("Setup not present");
-    return {};
-  }
+  std::optional<FormValues> form = FormOrLog(req);
+  if (!form) return {};
+  const std::string* setup = FieldOrLog(*form, "Setup");
+  if (setup == nullptr) return {};
   Status decoded = app.Cfg.Decode(*setup);
   if (!decoded.ok()) {
     Log(decoded.message());
