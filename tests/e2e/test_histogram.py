@@ -101,6 +101,15 @@ class HistogramTest(unittest.TestCase):
         rows = decode_png(base64.b64decode(body))
         self.assertEqual({p for r in rows for p in r}, {(0, 0, 255, 255)})
 
+    def test_a_selection_of_thousands_of_names_passes(self):
+        names = ["core-%05d-with-a-longer-name.tif" % k for k in range(6000)]
+        body, lines = self.histogram(names)
+        self.assertGreater(len(json.dumps(names)), 200 * 1024)
+        self.assertEqual(lines[0], "Started generating histogram...")
+        self.assertEqual(lines[-1], "Sending histogram...")
+        self.assertIn("5980 files completed", lines)
+        self.assertEqual(sum(1 for l in lines if l.startswith("Error opening ")), 6000)
+
     def test_refusals(self):
         status, _, body = self.server.post("/histogram", {})
         self.assertEqual(self.server.log_lines()[-1], "Selected not present")
