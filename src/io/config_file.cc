@@ -1,16 +1,8 @@
 #include "io/config_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "io/atomic_file.h"
 #include "io/json_fields.h"
+#include "io/whole_file.h"
 
 namespace densora {
 namespace {
@@ -83,18 +75,9 @@ StatusOr<std::string> ConfigurationToJson(const Configuration& cfg) {
 
 Status readConfigFromFile(const std::string& path, Configuration* cfg) {
   *cfg = Configuration{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return Status::Error("open " + path + ": " + std::strerror(errno));
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return Status::Error("read " + path + ": " + std::strerror(EISDIR));
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Status::Error("read " + path + ": " + std::strerror(errno));
-  return DecodeConfiguration(text.str(), cfg);
+  StatusOr<std::string> text = ReadWholeFile(path);
+  if (!text.ok()) return text.status();
+  return DecodeConfiguration(*text, cfg);
 }
 
 Status saveConfigToFile(const std::string& path, const Configuration& cfg) {

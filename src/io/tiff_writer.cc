@@ -2,20 +2,12 @@
 // samples, then a directory of 12 entries and the two resolution values.
 // The bytes go to a hidden temporary file beside the target, which is then
 // renamed over it: a failed write never leaves a truncated image behind.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "io/atomic_file.h"
 #include "io/paths.h"
 #include "io/tiff.h"
 
@@ -71,54 +63,6 @@ std::vector<uint8_t> Trailer(uint32_t w, uint32_t h, uint32_t n) {
   return t;
 }
 
-std::string Errno(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int fd, const uint8_t* p, size_t len) {
-  while (len > 0) {
-    const ssize_t n = write(fd, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The file actually replaced: a symbolic link is written through, as
-// opening the name for writing would.
-std::string Target(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      std::string out(real);
-      std::free(real);
-      return out;
-    }
-  }
-  return path;
-}
-
-// Creates a fresh hidden file beside target; returns its descriptor or -1.
-int CreateTemp(const std::string& target, std::string* tmp_path) {
-  static std::atomic<uint64_t> counter{0};
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *tmp_path = dir + "." + base + ".tmp-" + std::to_string(getpid()) + "-" +
-                std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rd());
-    const int fd = open(tmp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // The layout's limits, checked before anything is touched.
 Status CheckSize(int64_t w, int64_t h) {
   if (w < 0 || h < 0) return Status::Error("TIFF: image has negative size");
@@ -134,76 +78,42 @@ Status CheckSize(int64_t w, int64_t h) {
   return Status::Ok();
 }
 
-// Writes the file for a w x h image (within CheckSize) whose rows
-// fill_row(i, out) turns into 2 * w little-endian bytes.
+// Writes the file for a w x h image (within CheckSize). `pixels`, when
+// given, already holds the whole strip in file order and is written as it
+// stands; otherwise fill_row(i, out) turns row i into 2 * w little-endian
+// bytes.
 template <typename FillRow>
-// `pixels`, when given, already holds the whole strip in file order and is
-// written as it stands; otherwise fill_row converts row by row.
 Status WriteImage(int64_t w, int64_t h, const std::string& path, FillRow fill_row,
                   const uint8_t* pixels = nullptr) {
   const uint64_t n = 2 * static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+  StatusOr<ReplacementFile> file = ReplacementFile::Create(path, 0666);
+  if (!file.ok()) return file.status();
 
-  const std::string target = Target(path);
-  std::string tmp;
-  const int fd = CreateTemp(target, &tmp);
-  if (fd < 0) return Status::Error(Errno("create", path));
-  // New files get 0666 less the umask from open(); a replaced file keeps
-  // its permission bits.
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    fchmod(fd, old.st_mode & 07777);
-  }
-
-  auto fail = [&](const std::string& what) {
-    Status st = Status::Error(Errno(what, path));
-    if (fd >= 0) close(fd);
-    unlink(tmp.c_str());
-    return st;
-  };
-
-  std::vector<uint8_t> buf(kBufferBytes);
-  size_t used = 0;
-  Put16(buf.data(), 0x4949);  // "II"
-  Put16(buf.data() + 2, 42);
-  Put32(buf.data() + 4, static_cast<uint32_t>(8 + n));
-  used = 8;
-  const size_t row_bytes = static_cast<size_t>(2 * w);
+  uint8_t header[8];
+  Put16(header, 0x4949);  // "II"
+  Put16(header + 2, 42);
+  Put32(header + 4, static_cast<uint32_t>(8 + n));
+  if (Status st = file->Write(header, sizeof header); !st.ok()) return st;
   if (pixels != nullptr) {
-    if (!WriteAll(fd, buf.data(), used)) return fail("write");
-    used = 0;
-    if (!WriteAll(fd, pixels, static_cast<size_t>(n))) return fail("write");
-  }
-  for (int64_t i = 0; pixels == nullptr && i < h; ++i) {
-    if (buf.size() - used < row_bytes) {
-      if (!WriteAll(fd, buf.data(), used)) return fail("write");
-      used = 0;
+    if (Status st = file->Write(pixels, static_cast<size_t>(n)); !st.ok()) return st;
+  } else {
+    std::vector<uint8_t> buf(kBufferBytes);
+    const size_t row_bytes = static_cast<size_t>(2 * w);
+    size_t used = 0;
+    for (int64_t i = 0; i < h; ++i) {
+      if (buf.size() - used < row_bytes) {
+        if (Status st = file->Write(buf.data(), used); !st.ok()) return st;
+        used = 0;
+      }
+      fill_row(i, buf.data() + used);
+      used += row_bytes;
     }
-    fill_row(i, buf.data() + used);
-    used += row_bytes;
+    if (Status st = file->Write(buf.data(), used); !st.ok()) return st;
   }
   const std::vector<uint8_t> trailer =
       Trailer(static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(n));
-  if (buf.size() - used < trailer.size()) {
-    if (!WriteAll(fd, buf.data(), used)) return fail("write");
-    used = 0;
-  }
-  std::memcpy(buf.data() + used, trailer.data(), trailer.size());
-  used += trailer.size();
-  if (!WriteAll(fd, buf.data(), used)) return fail("write");
-  // The rename publishes the file, so a failed close (lost data) must
-  // stop it here.
-  const int rc = close(fd);
-  if (rc != 0) {
-    Status st = Status::Error(Errno("close", path));
-    unlink(tmp.c_str());
-    return st;
-  }
-  if (rename(tmp.c_str(), target.c_str()) != 0) {
-    Status st = Status::Error(Errno("rename", path));
-    unlink(tmp.c_str());
-    return st;
-  }
-  return Status::Ok();
+  if (Status st = file->Write(trailer.data(), trailer.size()); !st.ok()) return st;
+  return file->Commit(/*sync=*/false);
 }
 
 }  // namespace

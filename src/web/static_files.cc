@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "io/paths.h"
+#include "io/whole_file.h"
 
 namespace densora {
 namespace {
@@ -61,16 +60,6 @@ std::string UrlEscape(const std::string& s) {
     }
   }
   return out;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  *out = std::move(s).str();
-  return true;
 }
 
 HttpResponse Listing(const std::string& dir) {
@@ -168,7 +157,9 @@ HttpResponse ServeStatic(const HttpRequest& req, const std::string& static_dir) 
   } else if (!S_ISREG(st.st_mode)) {
     return Plain(404, "404 page not found");
   }
-  if (!ReadWholeFile(path, &r.Body)) return Plain(403, "403 Forbidden");
+  StatusOr<std::string> content = ReadWholeFile(path);
+  if (!content.ok()) return Plain(403, "403 Forbidden");
+  r.Body = std::move(*content);
   r.ContentType = ContentTypeFor(path);
   if (req.Method == "HEAD") {
     r.HeadLength = static_cast<long long>(r.Body.size());

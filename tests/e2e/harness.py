@@ -27,13 +27,14 @@ SMALL_CONFIG = {
 }
 
 
-def write_tiff16(path, rows, big_endian=False, photometric=1):
-    """An uncompressed 16-bit grey TIFF, written by hand."""
+def write_tiff(path, rows, bits=16, big_endian=False, photometric=1):
+    """An uncompressed grey TIFF of 8- or 16-bit samples, written by hand."""
     h = len(rows)
     w = len(rows[0]) if h else 0
     e = ">" if big_endian else "<"
-    pix = b"".join(struct.pack(e + "H", v) for r in rows for v in r)
-    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, 16), (259, 3, 1, 1),
+    sample = "H" if bits == 16 else "B"
+    pix = b"".join(struct.pack(e + sample, v) for r in rows for v in r)
+    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, bits), (259, 3, 1, 1),
                (262, 3, 1, photometric), (273, 4, 1, 8), (277, 3, 1, 1),
                (278, 3, 1, h), (279, 4, 1, len(pix))]
     ifd = struct.pack(e + "H", len(entries))
@@ -48,41 +49,17 @@ def write_tiff16(path, rows, big_endian=False, photometric=1):
         f.write(head + pix + ifd)
 
 
+def write_tiff16(path, rows, **layout):
+    write_tiff(path, rows, 16, **layout)
+
+
 def write_tiff8(path, rows):
-    h, w = len(rows), len(rows[0])
-    pix = bytes(v for r in rows for v in r)
-    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, 8), (259, 3, 1, 1),
-               (262, 3, 1, 1), (273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, h),
-               (279, 4, 1, len(pix))]
-    ifd = struct.pack("<H", len(entries))
-    for tag, typ, count, value in entries:
-        if typ == 3:
-            ifd += struct.pack("<HHIHH", tag, typ, count, value, 0)
-        else:
-            ifd += struct.pack("<HHII", tag, typ, count, value)
-    ifd += struct.pack("<I", 0)
-    with open(path, "wb") as f:
-        f.write(b"II" + struct.pack("<HI", 42, 8 + len(pix)) + pix + ifd)
+    write_tiff(path, rows, 8)
 
 
-def read_tiff16_output(path):
-    """Reads a file in the program's own output layout."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:4] == b"II*\x00", data[:4]
-    ifd = struct.unpack("<I", data[4:8])[0]
-    n = struct.unpack("<H", data[ifd:ifd + 2])[0]
-    tags = {}
-    for k in range(n):
-        tag, typ, count, value = struct.unpack("<HHII", data[ifd + 2 + 12 * k: ifd + 14 + 12 * k])
-        tags[tag] = value & 0xFFFF if typ == 3 else value
-    w, h = tags[256], tags[257]
-    vals = struct.unpack("<%dH" % (w * h), data[8:8 + 2 * w * h])
-    return [list(vals[i * w:(i + 1) * w]) for i in range(h)]
-
-
-def read_tiff16_strips(path):
-    """An uncompressed little-endian 16-bit file in any number of strips."""
+def read_tiff16(path):
+    """An uncompressed little-endian 16-bit file in any number of strips, the
+    program's own outputs among them."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:4] == b"II*\x00"

@@ -3,7 +3,7 @@ import os
 import unittest
 
 import reference
-from harness import Server, SMALL_CONFIG, read_tiff16_output, write_tiff16, write_tiff8
+from harness import Server, SMALL_CONFIG, read_tiff16, write_tiff16, write_tiff8
 
 CONFIG = dict(SMALL_CONFIG, HeightPxDet=4, WidthPxDet=8, Bits=16)
 SETTINGS = {"CoreType": "", "CoreDiameter": 1.5, "AxisMethod": "manual", "AxisAngle": 0,
@@ -56,19 +56,17 @@ class ProcessingTest(unittest.TestCase):
                 lines = self.process(["core%d.tif" % k], settings)
                 self.assertEqual(lines, ["Started processing 1 images...",
                                          "Finished processing images."])
-                got = read_tiff16_output(self.path("core%d_processed.tif" % k))
+                got = read_tiff16(self.path("core%d_processed.tif" % k))
                 self.assertEqual(got, reference.processed(CONFIG, settings, raw))
 
     def test_bad_files_in_the_middle_do_not_stop_the_batch(self):
-        write_tiff16(self.path("a.tif"), raw_image(1))
         write_tiff8(self.path("eight.tif"), [[1] * 8] * 4)
         write_tiff16(self.path("small.tif"), [[1] * 7] * 4)
         write_tiff16(self.path("bright.tif"), [[4096] * 8] * 4)
-        write_tiff16(self.path("z.tif"), raw_image(2))
         self.server.post("/setup", {"Setup": '{"Bits":12}'})
         settings = dict(SETTINGS)
         names = ["a.tif", "missing.tif", "eight.tif", "small.tif", "bright.tif", "z.tif"]
-        # a.tif and z.tif hold values above 4095 too: make them fit.
+        # a.tif and z.tif fit the 12 bits.
         write_tiff16(self.path("a.tif"), [[v % 4096 for v in r] for r in raw_image(1)])
         write_tiff16(self.path("z.tif"), [[4095] * 8] * 4)
         lines = self.process(names, settings)

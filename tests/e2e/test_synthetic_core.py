@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from harness import SYNTH, Server, read_tiff16_output, read_tiff16_strips
+from harness import SYNTH, Server, read_tiff16
 
 # Output counts (of 65535) the core's inner part may spread over. The chord
 # table is looked up in half-pixel steps without interpolation, so the
@@ -40,8 +40,8 @@ class SyntheticCoreTest(unittest.TestCase):
             return json.load(f)["Settings"]
 
     def inner_spread(self, raw_name, out_name):
-        raw = read_tiff16_strips(os.path.join(self.server.dir, raw_name))
-        out = read_tiff16_output(os.path.join(self.server.dir, out_name))
+        raw = read_tiff16(os.path.join(self.server.dir, raw_name))
+        out = read_tiff16(os.path.join(self.server.dir, out_name))
         values = []
         for r, o in zip(raw, out):
             shadow = [j for j, v in enumerate(r) if v < 0.95 * 65535]

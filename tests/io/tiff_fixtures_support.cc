@@ -115,11 +115,11 @@ void WriteWithLibtiff(const std::string& path, const LibtiffFile& s,
   TIFFClose(tif);
 }
 
-void WriteWithLibtiff16(const std::string& path, const LibtiffFile& spec,
+void WriteWithLibtiff16(const std::string& path, const LibtiffFile& layout,
                         const std::vector<uint16_t>& samples) {
   std::vector<uint8_t> bytes(samples.size() * 2);
   std::copy_n(reinterpret_cast<const uint8_t*>(samples.data()), bytes.size(), bytes.data());
-  WriteWithLibtiff(path, spec, bytes);
+  WriteWithLibtiff(path, layout, bytes);
 }
 
 namespace {

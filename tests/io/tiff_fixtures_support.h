@@ -43,9 +43,9 @@ struct LibtiffFile {
   bool BigEndian = false;
   uint32_t RowsPerStrip = 0;  // 0: the whole image in one strip
 };
-void WriteWithLibtiff(const std::string& path, const LibtiffFile& spec,
+void WriteWithLibtiff(const std::string& path, const LibtiffFile& layout,
                       const std::vector<uint8_t>& data);
-void WriteWithLibtiff16(const std::string& path, const LibtiffFile& spec,
+void WriteWithLibtiff16(const std::string& path, const LibtiffFile& layout,
                         const std::vector<uint16_t>& samples);
 
 // One directory entry whose values fit in the entry itself.

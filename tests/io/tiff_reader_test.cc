@@ -76,17 +76,17 @@ class LibtiffVariantTest : public ::testing::TestWithParam<Variant> {};
 TEST_P(LibtiffVariantTest, Reads16BitGrey) {
   const Variant& v = GetParam();
   TempDir dir;
-  LibtiffFile spec;
-  spec.Width = kW;
-  spec.Height = kH;
-  spec.Compression = v.compression;
-  spec.Predictor = v.predictor;
-  spec.Tiled = v.tiled;
-  spec.BigEndian = v.big_endian;
-  spec.RowsPerStrip = v.rows_per_strip;
-  spec.Photometric = v.photometric;
+  LibtiffFile layout;
+  layout.Width = kW;
+  layout.Height = kH;
+  layout.Compression = v.compression;
+  layout.Predictor = v.predictor;
+  layout.Tiled = v.tiled;
+  layout.BigEndian = v.big_endian;
+  layout.RowsPerStrip = v.rows_per_strip;
+  layout.Photometric = v.photometric;
   const std::vector<uint16_t> samples = Pattern(kW, kH);
-  testing::WriteWithLibtiff16(dir.File("a.tif"), spec, samples);
+  testing::WriteWithLibtiff16(dir.File("a.tif"), layout, samples);
   ExpectGrid(dir.path(), "a.tif", GridOf(samples, kW, kH, v.photometric == 0));
 }
 
@@ -118,18 +118,18 @@ class OtherKindTest : public ::testing::TestWithParam<OtherKind> {};
 TEST_P(OtherKindTest, DecodesToItsKindWithoutPixels) {
   const OtherKind& k = GetParam();
   TempDir dir;
-  LibtiffFile spec;
-  spec.Width = kW;
-  spec.Height = kH;
-  spec.Bits = k.bits;
-  spec.Samples = k.samples;
-  spec.Photometric = k.photometric;
-  spec.ExtraSample = k.extra;
-  spec.Compression = COMPRESSION_LZW;
+  LibtiffFile layout;
+  layout.Width = kW;
+  layout.Height = kH;
+  layout.Bits = k.bits;
+  layout.Samples = k.samples;
+  layout.Photometric = k.photometric;
+  layout.ExtraSample = k.extra;
+  layout.Compression = COMPRESSION_LZW;
   const size_t line = (size_t{kW} * k.samples * k.bits + 7) / 8;
   std::vector<uint8_t> data(line * kH);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
-  testing::WriteWithLibtiff(dir.File("o.tif"), spec, data);
+  testing::WriteWithLibtiff(dir.File("o.tif"), layout, data);
 
   StatusOr<DecodedImage> img = OpenTiff(dir.path(), "o.tif");
   ASSERT_TRUE(img.ok()) << img.status().message();
@@ -267,11 +267,11 @@ TEST(TiffReaderTest, RefusesTooLittlePixelData) {
     // The one strip libtiff wrote, then half of it: once with its full
     // length still declared (the file ends early), once declared honestly
     // (the data decodes to too few samples).
-    LibtiffFile spec;
-    spec.Width = 64;
-    spec.Height = 64;
-    spec.Compression = c;
-    testing::WriteWithLibtiff16(dir.File("full.tif"), spec, Pattern(64, 64));
+    LibtiffFile layout;
+    layout.Width = 64;
+    layout.Height = 64;
+    layout.Compression = c;
+    testing::WriteWithLibtiff16(dir.File("full.tif"), layout, Pattern(64, 64));
     const std::vector<uint8_t> full = testing::ReadBytes(dir.File("full.tif"));
     TIFF* tif = TIFFOpen(dir.File("full.tif").c_str(), "r");
     ASSERT_NE(tif, nullptr);
@@ -297,11 +297,11 @@ TEST(TiffReaderTest, RefusesTooLittlePixelData) {
 
 TEST(TiffReaderTest, MessagesStayWithTheirHandleAcrossThreads) {
   TempDir dir;
-  LibtiffFile spec;
-  spec.Width = 64;
-  spec.Height = 64;
-  spec.Compression = COMPRESSION_PACKBITS;
-  testing::WriteWithLibtiff16(dir.File("good.tif"), spec, Pattern(64, 64));
+  LibtiffFile layout;
+  layout.Width = 64;
+  layout.Height = 64;
+  layout.Compression = COMPRESSION_PACKBITS;
+  testing::WriteWithLibtiff16(dir.File("good.tif"), layout, Pattern(64, 64));
   std::vector<RawEntry> e = testing::Gray16Entries(64, 64, 1, 100);
   e[3].Value = COMPRESSION_PACKBITS;
   testing::WriteBytes(dir.File("bad.tif"), MakeTiff(false, e, std::vector<uint8_t>(100, 0x7F)));

@@ -1,6 +1,6 @@
 // The instrument configuration for the generator: the same setup.cfg that
-// the program reads, parsed directly so that the generator does not depend
-// on the program's own reader.
+// the program reads, by the program's own reader. (The geometry the
+// generator checks the program against is its own; the file format is not.)
 #pragma once
 
 #include <string>
